@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/media/filter.h"
+
+#include <QByteArray>
+
+namespace media {
+
+enum class VideoRendererKind {
+    Vmr9,          // VMR-9: stretches the picture to its window
+    Vmr7,          // VMR-7: the only kind with an aspect-ratio control
+    VideoRenderer, // the plain video renderer: stretches
+};
+
+enum class AspectRatioMode { None = 0, LetterBox = 1 };
+
+class AspectRatioControl
+{
+public:
+    virtual ~AspectRatioControl() = default;
+    virtual HResult setAspectRatioMode(AspectRatioMode mode) = 0;
+    virtual HResult aspectRatioMode(AspectRatioMode& mode) const = 0;
+};
+
+class VideoWindow;
+
+// A video renderer filter: one input pin; keeps the newest frame in a mailbox and
+// shows it in its VideoWindow.
+class VideoRenderer : public Filter
+{
+public:
+    static std::shared_ptr<VideoRenderer> create(VideoRendererKind kind);
+
+    virtual VideoRendererKind kind() const = 0;
+    // The renderer's window; lives as long as the renderer.
+    virtual VideoWindow* window() const = 0;
+    // Native size of the connected stream (square pixels applied); 0 x 0 while unconnected.
+    virtual HResult nativeVideoSize(long& width, long& height) const = 0;
+    // IBasicVideo::GetCurrentImage: with buffer == nullptr, *size receives the byte count of
+    // the packed DIB (40-byte BITMAPINFOHEADER + 32-bit bottom-up rows) of the newest frame
+    // at native size; with a buffer of at least *size bytes, the DIB is written into it.
+    // VFW_E_NOT_CONNECTED while unconnected, E_UNEXPECTED when no frame has arrived yet.
+    virtual HResult getCurrentImage(long* size, unsigned char* buffer) = 0;
+};
+
+} // namespace media

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace media {
+
+class FrameMailbox;
+
+// WS_CHILD | WS_CLIPSIBLINGS: the only window style the player asks for.
+constexpr long WS_CHILD_CLIPSIBLINGS = 0x44000000;
+
+// The window a video renderer paints into (IVideoWindow). It is a plain child widget of
+// its owner; in full-screen mode it becomes a top-level window on the owner's screen and
+// goes back into the owner when full screen ends. Mouse, wheel, key and context-menu events
+// over it are re-sent to the message drain, positions mapped into the drain's coordinates.
+// UI thread only, except FrameMailbox, which the renderer's streaming thread writes.
+class VideoWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoWindow(std::shared_ptr<FrameMailbox> mailbox);
+    ~VideoWindow() override;
+
+    void putOwner(QWidget* owner);
+    void putWindowStyle(long style);
+    void putMessageDrain(QWidget* drain);
+    void setWindowForeground(bool foreground);
+    void setWindowPosition(int left, int top, int width, int height);
+    bool fullScreenMode() const;
+    void putFullScreenMode(bool on);
+    // Auto-show off: the window is never shown, whatever else happens.
+    void putAutoShow(bool on);
+    bool autoShow() const;
+
+    // Letterbox keeps the picture's proportions inside the window; otherwise it is stretched.
+    void setLetterBox(bool on);
+    bool letterBox() const;
+    // Shown only while the renderer's input is connected (and auto-show is on).
+    void setConnected(bool connected);
+
+    // The rectangle the picture is painted into, in this window's coordinates.
+    QRect pictureRect() const;
+
+Q_SIGNALS:
+    // Emitted on the UI thread when the size the picture is painted at changes, so that the
+    // renderer can ask the pipeline for frames of that size.
+    void targetSizeChanged(QSize size);
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void updateVisibility();
+    bool forwardToDrain(QEvent* e);
+
+    std::shared_ptr<FrameMailbox> m_mailbox;
+    QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_drain;
+    QRect m_windowedGeometry;
+    bool m_fullScreen = false;
+    bool m_autoShow = true;
+    bool m_connected = false;
+    bool m_letterBox = false;
+};
+
+} // namespace media
