@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kinovue needs, only those that are missing.
+# Usage: scripts/install-deps.sh [--test] [--bench]
+#   (none)   build and run: compiler, CMake, Qt 6, GStreamer, PulseAudio, Japanese font
+#   --test   also what scripts/test.sh needs: Xvfb, X tools, ffmpeg, diagnosis tools
+#   --bench  also what bench/run.sh needs: the test set, the peers (mpv, gst-play-1.0),
+#            Xlib headers for the first-frame probe, /proc and time tools
+# When everything is there it only asks dpkg and returns (no apt-get update).
+set -euo pipefail
+
+pkgs=(g++ cmake qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libpulse-dev
+      gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+      gstreamer1.0-libav gstreamer1.0-pulseaudio pulseaudio fonts-ipafont-gothic libgl-dev)
+test_pkgs=(xvfb xdotool x11-utils ffmpeg imagemagick gstreamer1.0-tools pulseaudio-utils)
+bench_pkgs=(mpv gstreamer1.0-plugins-base-apps libx11-dev libxext-dev time procps)
+
+want_test=0
+want_bench=0
+for arg in "$@"; do
+    case $arg in
+        --test) want_test=1 ;;
+        --bench) want_test=1; want_bench=1 ;;
+        -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+((want_test)) && pkgs+=("${test_pkgs[@]}")
+((want_bench)) && pkgs+=("${bench_pkgs[@]}")
+
+# dpkg-query prints only the packages it knows; "ii" is installed and configured.
+declare -A installed=()
+while read -r name status; do
+    [ "$status" = ii ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${pkgs[@]}" 2>/dev/null || true)
+
+missing=()
+for p in "${pkgs[@]}"; do
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
+done
+((${#missing[@]} == 0)) && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+else
+    echo "install-deps.sh: missing packages (${missing[*]}) and no sudo to install them" >&2
+    exit 1
+fi
+
+echo "install-deps.sh: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

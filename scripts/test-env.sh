@@ -1,0 +1,96 @@
+# Headless environment for tests and benchmarks, sourced by scripts/test.sh and bench/run.sh.
+#
+#   kv_env_start   private XDG_RUNTIME_DIR (0700), a PulseAudio server there with a 48 kHz
+#                  stereo null sink "spk" and a low-latency silent client, and Xvfb at
+#                  1920x1080x24 on a free display; exports XDG_RUNTIME_DIR, PULSE_SERVER, DISPLAY.
+#   kv_env_stop    stops everything kv_env_start started and removes the folder; safe to
+#                  call more than once (callers put it in an EXIT trap).
+#
+# Works as root: PulseAudio warns that it is not meant to run as root outside --system mode,
+# and runs anyway as a per-user daemon, which is what the tests want.
+
+kv_env_dir=
+kv_env_pacat_pid=
+kv_env_xvfb_pid=
+
+kv_env_log() { printf 'test-env: %s\n' "$*" >&2; }
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+kv_env_wait() {
+    local tenths=$1
+    shift
+    while ! "$@" 2>/dev/null; do
+        ((tenths-- > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+# Ends a process that is not ours to wait for (the daemonized PulseAudio): TERM, then KILL.
+kv_env_end_pid() {
+    local pid=$1
+    kill -TERM "$pid" 2>/dev/null || return 0
+    kv_env_wait 50 bash -c "! kill -0 $pid" || kill -KILL "$pid" 2>/dev/null || true
+}
+
+kv_env_start() {
+    kv_env_dir=$(mktemp -d /tmp/kinovue-env.XXXXXX)
+    chmod 0700 "$kv_env_dir"
+    export XDG_RUNTIME_DIR=$kv_env_dir
+    export PULSE_SERVER="unix:$kv_env_dir/pulse/native"
+    unset WAYLAND_DISPLAY
+
+    # PulseAudio: no default.pa (-n), only the null sink and the local socket. It returns once
+    # the daemon is up; its root warning and log go to a file shown only on failure.
+    if ! pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
+            --log-target="file:$kv_env_dir/pulseaudio.log" \
+            --load="module-null-sink sink_name=spk rate=48000 channels=2" \
+            --load=module-native-protocol-unix </dev/null 2>>"$kv_env_dir/pulseaudio.log" ||
+        ! kv_env_wait 100 pactl info >/dev/null; then
+        kv_env_log "PulseAudio did not start:"
+        cat "$kv_env_dir/pulseaudio.log" >&2
+        return 1
+    fi
+
+    # An idle null sink buffers about 2 s of silence, so a new stream would see that much
+    # latency; a client asking for 60 ms keeps the sink near a real card's latency.
+    pacat --playback --latency-msec=60 --raw --format=s16le --rate=48000 --channels=2 \
+        </dev/zero >/dev/null 2>&1 &
+    kv_env_pacat_pid=$!
+
+    # -displayfd lets Xvfb pick a free display and tells it once it accepts connections.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+        3>"$kv_env_dir/display" </dev/null >"$kv_env_dir/xvfb.log" 2>&1 &
+    kv_env_xvfb_pid=$!
+    if ! kv_env_wait 150 test -s "$kv_env_dir/display"; then
+        kv_env_log "Xvfb did not start:"
+        cat "$kv_env_dir/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$kv_env_dir/display")"
+
+    if ! kill -0 "$kv_env_pacat_pid" 2>/dev/null; then
+        kv_env_log "the silent PulseAudio client (pacat) exited"
+        return 1
+    fi
+    kv_env_log "PulseAudio at $PULSE_SERVER, Xvfb at DISPLAY=$DISPLAY"
+}
+
+kv_env_stop() {
+    if [ -n "$kv_env_pacat_pid" ]; then
+        kill -TERM "$kv_env_pacat_pid" 2>/dev/null || true
+        wait "$kv_env_pacat_pid" 2>/dev/null || true
+        kv_env_pacat_pid=
+    fi
+    if [ -n "$kv_env_dir" ] && [ -f "$kv_env_dir/pulse/pid" ]; then
+        kv_env_end_pid "$(cat "$kv_env_dir/pulse/pid")"
+    fi
+    if [ -n "$kv_env_xvfb_pid" ]; then
+        kill -TERM "$kv_env_xvfb_pid" 2>/dev/null || true
+        wait "$kv_env_xvfb_pid" 2>/dev/null || true
+        kv_env_xvfb_pid=
+    fi
+    if [ -n "$kv_env_dir" ]; then
+        rm -rf "$kv_env_dir"
+        kv_env_dir=
+    fi
+}
