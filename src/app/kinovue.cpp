@@ -1,0 +1,107 @@
+// Program entry: the single-instance rule, the five windows and the hand-over after the loop.
+#include "app/handover.h"
+#include "app/unit1.h"
+#include "capture/capt.h"
+#include "platform/system/instancechannel.h"
+#include "platform/system/instancemutex.h"
+#include "settings/about.h"
+#include "settings/okcancl.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString MutexName = QStringLiteral("MyUniqueAppMutex_Kinovue");
+const QString WindowClass = QStringLiteral("TForm0123456789");
+
+// Lives until the program ends: the hand-over record points into it.
+QString HandOverPath;
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Kinovue"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/kinovue.png")));
+    app.setQuitOnLastWindowClosed(false);
+    const QStringList arguments = app.arguments().mid(1);
+
+    sys::InstanceMutex instanceMutex = sys::InstanceMutex::create(MutexName);
+    bool takeOver = false;
+    if (instanceMutex.isValid() && instanceMutex.alreadyExists()) {
+        std::optional<sys::RunningWindow> running = sys::RunningWindow::find(WindowClass);
+        if (!running)
+            return 0; // not up yet: this start ends silently, its paths are dropped
+        if (arguments.isEmpty()) {
+            running->setForeground();
+            return 0;
+        }
+        // Blocks until the running instance has written its files and closed.
+        running->sendClose();
+        takeOver = true;
+    }
+
+    auto mainWindow = std::make_unique<TForm0123456789>(arguments);
+    auto capture = std::make_unique<TForm_Capture>();
+    Form_Capture = capture.get();
+    auto about = std::make_unique<TAboutBox>();
+    AboutBox = about.get();
+    auto preview = std::make_unique<TForm_Capture2>();
+    Form_Capture2 = preview.get();
+    auto notice = std::make_unique<TOKRightDlg>(mainWindow.get());
+    OKRightDlg = notice.get();
+
+    // A take-over instance hands its first path to its own closed window once its loop ends.
+    bool handedOver = false;
+    const auto handOver = [&] {
+        if (!takeOver || handedOver)
+            return;
+        handedOver = true;
+        HandOverPath = arguments.first();
+        const HandOverData data = makeHandOverData(HandOverPath);
+        try {
+            mainWindow->WMHandoverFile(&data);
+        } catch (...) {
+        }
+    };
+
+    sys::InstanceServer server;
+    server.onForeground = [w = mainWindow.get()] {
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+    };
+    // A later start waits for this answer and then reads the list file, so the hand-over is
+    // done before answering: otherwise its write could race the next instance's read and
+    // lose an entry.
+    server.onClose = [&] {
+        if (!mainWindow->close())
+            return false;
+        handOver();
+        return true;
+    };
+    server.listen(WindowClass);
+
+    QObject::connect(mainWindow.get(), &TForm0123456789::closed, &app, &QCoreApplication::quit);
+    mainWindow->show();
+    const int result = app.exec();
+
+    handOver();
+    if (!takeOver) {
+        instanceMutex.release();
+    }
+    instanceMutex.close();
+
+    OKRightDlg = nullptr;
+    Form_Capture2 = nullptr;
+    AboutBox = nullptr;
+    Form_Capture = nullptr;
+    notice.reset();
+    mainWindow.reset();
+    return result;
+}

@@ -1,0 +1,209 @@
+// The main window's life cycle: creation, showing, closing, destruction, and the two
+// private messages it answers.
+#include "app/unit1.h"
+
+#include "app/handover.h"
+#include "capture/capt.h"
+#include "controls/knob.h"
+#include "platform/media/filtergraph.h"
+#include "settings/okcancl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& appDir, QWidget* parent)
+    : QMainWindow(parent), m_arguments(arguments), m_appDir(appDir)
+{
+    // Code reached from the creation handler finds the window through the global.
+    Form0123456789 = this;
+    setObjectName(QStringLiteral("Form0123456789"));
+    createLayout();
+    createMenus();
+    connectHandlers();
+    FormCreate();
+}
+
+TForm0123456789::~TForm0123456789()
+{
+    FormDestroy();
+    if (Form0123456789 == this)
+        Form0123456789 = nullptr;
+}
+
+void TForm0123456789::FormCreate()
+{
+    MediaLoaded = false;
+    onryoInit();
+    sokudoInit();
+    styleSetting(this);
+    iniYomu(this);
+    cbxStyle->setCurrentIndex(StyleIndex);
+    styleHenko(StyleIndex);
+    createMeter();
+    IsPlaying = false;
+    CheckBox_KeepAspect->setChecked(true);
+    tbAspect->setChecked(true);
+    tbSelect->setText(pmVMR9->text());
+    CaptureMode = 0;
+    for (int i = 0; i < 3; ++i)
+        setStatusText(i, QString());
+    AppDir = m_appDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_appDir;
+    if (!AppDir.endsWith(QLatin1Char('/')))
+        AppDir += QLatin1Char('/');
+    loadList();
+    for (const QString& argument : std::as_const(m_arguments)) {
+        // A list file that cannot be written was reported once; the rest are not appended.
+        if (!comboTuika(this, argument))
+            break;
+    }
+    if (ComboBox1->count() > 0) {
+        ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+        selectPlay(this);
+    }
+    createDropTarget();
+}
+
+void TForm0123456789::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TForm0123456789::FormShow()
+{
+    // The saved values are the outer bounds; Qt sizes the client area, so take the frame off.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    move(SavedLeft, SavedTop);
+    resize(SavedWidth - frame.width(), SavedHeight - frame.height());
+    if (ShowNotice && OKRightDlg) {
+        // Shown once the window is on screen; the main window waits while it is open.
+        QTimer::singleShot(0, this, [] {
+            if (OKRightDlg)
+                OKRightDlg->exec();
+        });
+    }
+}
+
+QRect TForm0123456789::outerBounds() const
+{
+    // A minimized window is stored with its restored rectangle; a maximized one as it is.
+    if (isMinimized()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QRect normal = normalGeometry();
+        return QRect(normal.topLeft(), normal.size() + frame);
+    }
+    return frameGeometry();
+}
+
+void TForm0123456789::closeEvent(QCloseEvent* e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+    Q_EMIT closed();
+}
+
+bool TForm0123456789::FormCloseQuery()
+{
+    return iniKaku(this);
+}
+
+void TForm0123456789::FormDestroy()
+{
+    destroyDropTarget();
+    videoClear(this);
+}
+
+long TForm0123456789::WMHandoverFile(const HandOverData* data)
+{
+    if (data) {
+        if (const auto path = handOverText(*data))
+            comboTuika(this, *path);
+    }
+    return 1;
+}
+
+bool TForm0123456789::event(QEvent* e)
+{
+    // Qt keeps its screen list current by itself, so a display change needs no handling
+    // here: full screen always asks for the screen the window is on at that moment.
+    if (e->type() == static_cast<QEvent::Type>(GraphNotifyEvent)) {
+        WMGraphNotify();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+QString TForm0123456789::statusText(int i) const
+{
+    return stPanels[i]->text();
+}
+
+void TForm0123456789::setStatusText(int i, const QString& text)
+{
+    stPanels[i]->setText(text);
+}
+
+QString TForm0123456789::settingsPath() const
+{
+    return AppDir + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+           QStringLiteral(".ini");
+}
+
+QString TForm0123456789::listPath() const
+{
+    return AppDir + QStringLiteral("kinovueCOMBO.txt");
+}
+
+void TForm0123456789::connectHandlers()
+{
+    connect(acPlay, &QAction::triggered, this, [this] { acPlayExecute(acPlay); });
+    connect(acPause, &QAction::triggered, this, [this] { acPauseExecute(acPause); });
+    connect(acStop, &QAction::triggered, this, [this] { acStopExecute(acStop); });
+    connect(acOpen, &QAction::triggered, this, [this] { acOpenExecute(acOpen); });
+    connect(acDelete, &QAction::triggered, this, [this] { acDeleteExecute(acDelete); });
+    connect(acClear, &QAction::triggered, this, [this] { acClearExecute(acClear); });
+    connect(acAbout, &QAction::triggered, this, [this] { acAboutExecute(acAbout); });
+    connect(CheckBox_KeepAspect, &QAction::triggered, this,
+            [this] { CheckBox_KeepAspectExecute(CheckBox_KeepAspect); });
+    connect(tbUehe, &QToolButton::clicked, this, [this] { ueIdou(tbUehe); });
+    connect(tbSitahe, &QToolButton::clicked, this, [this] { sitaIdou(tbSitahe); });
+    connect(pmUehe, &QAction::triggered, this, [this] { ueIdou(pmUehe); });
+    connect(pmSitahe, &QAction::triggered, this, [this] { sitaIdou(pmSitahe); });
+    connect(pmSakujo, &QAction::triggered, this, [this] { acDeleteExecute(pmSakujo); });
+    connect(pmAllClear, &QAction::triggered, this, [this] { acClearExecute(pmAllClear); });
+    // A user's pick only: setting the selection from code must not open anything.
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Select(ComboBox1); });
+    connect(cbxStyle, &QComboBox::activated, this, [this] { cbxStyleChange(cbxStyle); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
+    connect(knbOnryo, &TKnob::changed, this, [this] { onryoCyoseiVar(knbOnryo->Position()); });
+    connect(knbSokudo, &TKnob::changed, this, [this] { sokudoHenkoVar(knbSokudo->Position()); });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(TrackBar1); });
+    connect(Panel_Video, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pMenuMain->popup(Panel_Video->mapToGlobal(pos)); });
+    Panel_Video->installEventFilter(this);
+    Timer1->start();
+    Timer2->start();
+}
+
+bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Panel_Video && e->type() == QEvent::Resize)
+        Panel_VideoResize(Panel_Video);
+    return QMainWindow::eventFilter(watched, e);
+}

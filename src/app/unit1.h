@@ -1,0 +1,234 @@
+#pragma once
+
+#include "platform/system/textcodec.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TKnob;
+
+namespace media {
+class FilterGraph;
+class Filter;
+} // namespace media
+
+struct HandOverData;
+
+// Custom event types standing in for the window messages the main window handles.
+inline constexpr int WM_GRAPHNOTIFY = 0x8001;   // posted by the filter graph
+inline constexpr int WM_HANDOVER_FILE = 0x0465; // the hand-over record, delivered by a direct call
+// The Qt event type the filter graph posts for WM_GRAPHNOTIFY.
+inline constexpr int GraphNotifyEvent = 1000 + WM_GRAPHNOTIFY;
+
+// The main window: owner of the playlist, the current filter graph and nearly all program
+// state. Its handlers are defined in one source file per subsystem (app/, playback/,
+// playlist/, settings/, capture/).
+class TForm0123456789 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // `appDir` is the folder of the settings and list files; empty means the executable's folder.
+    explicit TForm0123456789(const QStringList& arguments, const QString& appDir = {},
+                             QWidget* parent = nullptr);
+    ~TForm0123456789() override;
+
+    // --- Fields of the current graph (counted references to one FilterGraph object) ---
+    std::shared_ptr<media::FilterGraph> F_BasicAudio;
+    std::shared_ptr<media::FilterGraph> F_GraphBuilder;
+    std::shared_ptr<media::FilterGraph> F_MediaEventEx;
+    std::shared_ptr<media::FilterGraph> F_MediaPosition;
+    double F_fDuration = 0.0;
+    std::shared_ptr<media::Filter> F_VideoRenderer;
+    std::shared_ptr<media::Filter> F_AudioRenderer;
+    QString F_sFileName;
+    // The list file's text encoding, remembered from the last read (unset before it).
+    std::optional<sys::TextEncoding> ListEncoding;
+
+    // --- Controls, named as in the layout (each also carries its name as objectName) ---
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* tbOpen = nullptr;
+    QToolButton* tbPlay = nullptr;
+    QToolButton* tbPause = nullptr;
+    QToolButton* tbStop = nullptr;
+    QToolButton* tbUehe = nullptr;
+    QToolButton* tbSitahe = nullptr;
+    QToolButton* tbDelete = nullptr;
+    QToolButton* tbClear = nullptr;
+    QToolButton* tbSelect = nullptr;
+    QToolButton* tbCapture = nullptr;
+    QToolButton* tbFull = nullptr;
+    QToolButton* tbAspect = nullptr;
+    QComboBox* cbxStyle = nullptr;
+    QToolButton* tbAbout = nullptr;
+    QWidget* Panel1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Panel_Video = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel5 = nullptr;
+    TKnob* knbSokudo = nullptr;
+    TKnob* knbOnryo = nullptr;
+    QProgressBar* pbarVolL = nullptr;
+    QProgressBar* pbarVolR = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QStatusBar* stBar1 = nullptr;
+    QLabel* stPanels[3] = {};
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    QAction* acOpen = nullptr;
+    QAction* acPlay = nullptr;
+    QAction* acPause = nullptr;
+    QAction* acStop = nullptr;
+    QAction* acDelete = nullptr;
+    QAction* acClear = nullptr;
+    QAction* CheckBox_KeepAspect = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acSave = nullptr;
+    QAction* acFull = nullptr;
+
+    QMenu* pmenuVMR = nullptr;
+    QAction* pmVMR9 = nullptr;
+    QAction* pmVMR7 = nullptr;
+    QAction* pmVideo = nullptr;
+    QAction* pmMedia = nullptr;
+    QMenu* pMenuMain = nullptr;
+    QAction* pmOpen = nullptr;
+    QAction* pmPlay = nullptr;
+    QAction* pmPause = nullptr;
+    QAction* pmStop = nullptr;
+    QAction* pmUehe = nullptr;
+    QAction* pmSitahe = nullptr;
+    QAction* pmSakujo = nullptr;
+    QAction* pmAllClear = nullptr;
+    QMenu* pmSelectVMR = nullptr;
+    QAction* pmSubSeleVMR9 = nullptr;
+    QAction* pmSubSeleVMR7 = nullptr;
+    QAction* pmSubSeleBideo = nullptr;
+    QAction* pmSubSeleMedia = nullptr;
+    QAction* pmSave = nullptr;
+    QAction* pmFull = nullptr;
+    QAction* pmAspectSel = nullptr;
+    QAction* pmAbout = nullptr;
+
+    // Guards that keep the program's own seek-bar moves apart from the user's.
+    int Timer1Tag = 0;
+    int TrackBar1Tag = 0;
+
+    // --- Life cycle (app/) ---
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    bool FormCloseQuery();
+    // The window's outer rectangle as the settings store it.
+    QRect outerBounds() const;
+    // The hand-over message handler; returns the message result (always 1).
+    long WMHandoverFile(const HandOverData* data);
+
+    // --- Graph and transport (playback/) ---
+    void selectPlay(QObject* sender);
+    void graphClear();
+    void videoClear(QObject* sender);
+    void ComboBox1Select(QObject* sender);
+    void acPlayExecute(QObject* sender);
+    void acPauseExecute(QObject* sender);
+    void acStopExecute(QObject* sender);
+
+    // --- Position and graph events (playback/) ---
+    void Timer1Timer(QObject* sender);
+    void TrackBar1Change(QObject* sender);
+    void WMGraphNotify();
+
+    // --- Rate, volume, meter (playback/) ---
+    void onryoInit();
+    void sokudoInit();
+    void onryoCyoseiVar(int v);
+    void sokudoHenkoVar(int v);
+    void Timer2Timer(QObject* sender);
+    void createMeter();
+
+    // --- Video area (playback/) ---
+    void Panel_VideoResize(QObject* sender);
+    void CheckBox_KeepAspectExecute(QObject* sender);
+
+    // --- Playlist (playlist/) ---
+    // Appends, selects and writes the list file; false when the write failed (reported).
+    bool comboTuika(QObject* sender, const QString& filmei);
+    void acOpenExecute(QObject* sender);
+    void ueIdou(QObject* sender);
+    void sitaIdou(QObject* sender);
+    void acDeleteExecute(QObject* sender);
+    void acClearExecute(QObject* sender);
+    void createDropTarget();
+    void destroyDropTarget();
+    // Writes the list file; false after the error was reported (the caller then stops).
+    bool saveList();
+    void loadList();
+
+    // --- Settings (settings/) ---
+    void iniYomu(QObject* sender);
+    // False when a write failed (reported); the close request then does not complete.
+    bool iniKaku(QObject* sender);
+    void styleSetting(QObject* sender);
+    void styleHenko(int ban);
+    void cbxStyleChange(QObject* sender);
+    void acAboutExecute(QObject* sender);
+
+    // The settings file and the list file of this program.
+    QString settingsPath() const;
+    QString listPath() const;
+
+    // Text of status panel i (0..2).
+    QString statusText(int i) const;
+    void setStatusText(int i, const QString& text);
+
+Q_SIGNALS:
+    // The close request was granted: the program's message loop ends.
+    void closed();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void createLayout();
+    void createMenus();
+    void connectHandlers();
+
+    QStringList m_arguments;
+    QString m_appDir;
+    bool m_shownOnce = false;
+};
+
+// Program-wide values shared by the main window's subsystems.
+inline TForm0123456789* Form0123456789 = nullptr;
+inline bool IsPlaying = false;
+inline bool MediaLoaded = false;
+inline int CaptureMode = 0;
+inline QString AppDir;
+inline int SavedTop = 0;
+inline int SavedLeft = 0;
+inline int SavedWidth = 0;
+inline int SavedHeight = 0;
+inline bool ShowNotice = false;
+inline int StyleIndex = 0;
+inline int RateSetting = 0;
+inline int VolumeSetting = 0;
+inline int LastHoverX = 0;

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Seconds as "h:mm:ss": truncated toward zero, hours unpadded and unbounded.
+QString FormatHms(double seconds);

@@ -1,0 +1,28 @@
+// The video panel: keeping the video window sized to it and the aspect lock.
+#include "app/unit1.h"
+
+#include "platform/media/filtergraph.h"
+#include "platform/media/videorenderer.h"
+
+#include <QAction>
+#include <QLabel>
+
+using namespace media;
+
+void TForm0123456789::Panel_VideoResize(QObject*)
+{
+    if (!F_GraphBuilder || !F_VideoRenderer)
+        return;
+    F_GraphBuilder->setWindowPosition(0, 0, Panel_Video->width(), Panel_Video->height());
+}
+
+void TForm0123456789::CheckBox_KeepAspectExecute(QObject*)
+{
+    if (!F_VideoRenderer)
+        return;
+    AspectRatioControl* control = F_VideoRenderer->aspectRatioControl();
+    if (!control)
+        return;
+    control->setAspectRatioMode(CheckBox_KeepAspect->isChecked() ? AspectRatioMode::LetterBox
+                                                                 : AspectRatioMode::None);
+}

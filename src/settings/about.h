@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+
+// The About box: version line and help text; shown without blocking, hidden by its close box.
+class TAboutBox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    void FormCreate();
+};
+
+inline TAboutBox* AboutBox = nullptr;

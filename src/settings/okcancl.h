@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QPlainTextEdit;
+class QPushButton;
+
+// The start-up notice: advice to run with elevated rights, and a box to switch it off.
+class TOKRightDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TOKRightDlg(QWidget* parent = nullptr);
+
+    QFrame* Bevel1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* OKBtn = nullptr;
+
+    void OKBtnClick();
+    // Runs however the dialog closes.
+    void FormClose();
+
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+inline TOKRightDlg* OKRightDlg = nullptr;

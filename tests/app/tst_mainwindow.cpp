@@ -1,0 +1,338 @@
+// The main window on real pipelines: start-up, opening files, the list and settings files.
+#include "app/handover.h"
+#include "app/unit1.h"
+#include "barcode.h"
+#include "controls/knob.h"
+#include "fixtures.h"
+#include "modalwatcher.h"
+#include "platform/media/filtergraph.h"
+#include "platform/media/videorenderer.h"
+#include "platform/media/videowindow.h"
+#include "settings/okcancl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The list file as written: the UTF-8 mark, then every entry followed by CR LF.
+QByteArray listBytes(const QStringList& entries)
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString& e : entries)
+        bytes += e.toUtf8() + "\r\n";
+    return bytes;
+}
+
+QStringList items(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString dir() const { return m_dir->path() + QLatin1Char('/'); }
+    QString iniPath() const
+    {
+        return dir() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    }
+    QString listPath() const { return dir() + "kinovueCOMBO.txt"; }
+    void quietNotice() { writeFile(iniPath(), "[keikoku]\r\nOnOff=0\r\n"); }
+
+    std::unique_ptr<TForm0123456789> create(const QStringList& args = {})
+    {
+        auto w = std::make_unique<TForm0123456789>(args, m_dir->path());
+        OKRightDlg = nullptr;
+        return w;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void firstStartWithNothing()
+    {
+        auto w = create();
+        QCOMPARE(w->ComboBox1->count(), 0);
+        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QVERIFY(!w->F_GraphBuilder);
+        QVERIFY(w->CheckBox_KeepAspect->isChecked());
+        QVERIFY(w->tbAspect->isChecked());
+        QCOMPARE(w->tbSelect->text(), QStringLiteral("VMR9"));
+        QCOMPARE(CaptureMode, 0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w->statusText(i), QString());
+        QCOMPARE(w->knbSokudo->Position(), 10);
+        QCOMPARE(w->knbOnryo->Position(), 50);
+        QVERIFY(ShowNotice);
+        QVERIFY(!MediaLoaded);
+        // Transport without a graph does nothing.
+        w->acPlayExecute(nullptr);
+        QVERIFY(!IsPlaying);
+        QVERIFY(!QFile::exists(listPath()));
+    }
+
+    void defaultPlacementAndSettingsWrittenInOrder()
+    {
+        auto w = create(); // no notice window: the test stays unattended
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->outerBounds(), QRect(10, 10, 750, 500));
+        QVERIFY(w->close());
+        QCOMPARE(readFile(iniPath()),
+                 QByteArray("[form]\r\ntop=10\r\nleft=10\r\nheight=500\r\nwidth=750\r\nstyle=0\r\n"
+                            "[video]\r\nsokudoVar=10\r\nonryoVar=50\r\n[keikoku]\r\nOnOff=1\r\n"));
+        // The close request also wrote the (empty) list.
+        QVERIFY(QFile::exists(listPath()));
+    }
+
+    void noticeCheckedIsStored()
+    {
+        auto w = create();
+        auto dialog = std::make_unique<TOKRightDlg>(w.get());
+        OKRightDlg = dialog.get();
+        QVERIFY(ShowNotice);
+        // The notice runs its own modal loop, so it is answered from a timer.
+        int lines = 0;
+        bool survivedEscape = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (!dialog->isVisible())
+                return;
+            answer.stop();
+            lines = dialog->Memo2->toPlainText().split('\n').size();
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            survivedEscape = dialog->isVisible();
+            dialog->CheckBox1->setChecked(true);
+            dialog->OKBtn->click();
+        });
+        answer.start(10);
+        w->show();
+        QTRY_VERIFY(!answer.isActive() && !dialog->isVisible());
+        QCOMPARE(lines, 7);
+        QVERIFY(survivedEscape);
+        QVERIFY(!ShowNotice);
+        QVERIFY(w->close());
+        QVERIFY(readFile(iniPath()).contains("OnOff=0\r\n"));
+        OKRightDlg = nullptr;
+    }
+
+    void settingsReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("rateDial");
+        QTest::addColumn<int>("rateSetting");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("stored values")
+            << QByteArray("[video]\nsokudoVar=25\nonryoVar=70\n[keikoku]\nOnOff=0\n") << 25 << 25 << false;
+        QTest::newRow("rate above range")
+            << QByteArray("[video]\nsokudoVar=99\n[keikoku]\nOnOff=5\n") << 50 << 99 << true;
+        QTest::newRow("junk values") << QByteArray("[video]\nsokudoVar=abc\n[keikoku]\nOnOff=abc\n") << 10
+                                     << 10 << true;
+        QTest::newRow("hex") << QByteArray("[video]\nsokudoVar=0x14\n[keikoku]\nOnOff=$0\n") << 20 << 20
+                             << false;
+    }
+    void settingsReadBack()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, rateDial);
+        QFETCH(int, rateSetting);
+        QFETCH(bool, notice);
+        writeFile(iniPath(), ini);
+        auto w = create();
+        QCOMPARE(w->knbSokudo->Position(), rateDial);
+        // Until a file is opened the dial's change reaches nothing, so the read value stays.
+        QCOMPARE(RateSetting, rateSetting);
+        QCOMPARE(ShowNotice, notice);
+    }
+
+    void threeEntryListPlaysTheThird()
+    {
+        quietNotice();
+        const QStringList entries{fixturePath("clip_b.mp4"), fixturePath("audio.m4a"),
+                                  fixturePath("clip720.mp4")};
+        writeFile(listPath(), listBytes(entries));
+        auto w = create();
+        QCOMPARE(items(w->ComboBox1), entries);
+        QCOMPARE(w->ComboBox1->currentIndex(), 2);
+        QVERIFY(w->F_GraphBuilder);
+        QCOMPARE(w->F_sFileName, entries[2]);
+        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Running);
+        QVERIFY(IsPlaying);
+        QVERIFY(MediaLoaded);
+        QCOMPARE(w->statusText(0), QStringLiteral("1280×720"));
+        QCOMPARE(w->statusText(2), QStringLiteral("clip720.mp4"));
+        QCOMPARE(w->windowTitle(), QFileInfo(entries[2]).absolutePath());
+        QCOMPARE(w->TrackBar1->maximum(), 4);
+        QCOMPARE(w->ProgressBar1->maximum(), 4);
+        // The list was only read: the file is unchanged.
+        QCOMPARE(readFile(listPath()), listBytes(entries));
+    }
+
+    void argumentsAreAppendedAndTheLastPlays()
+    {
+        quietNotice();
+        writeFile(listPath(), listBytes({fixturePath("clip_b.mp4")}));
+        const QStringList args{fixturePath("audio.m4a"), fixturePath("clip720.mp4")};
+        auto w = create(args);
+        const QStringList expected{fixturePath("clip_b.mp4"), args[0], args[1]};
+        QCOMPARE(items(w->ComboBox1), expected);
+        QCOMPARE(w->ComboBox1->currentIndex(), 2);
+        QCOMPARE(w->F_sFileName, args[1]);
+        QCOMPARE(readFile(listPath()), listBytes(expected));
+    }
+
+    void audioOnlyFileLeavesSizeEmpty()
+    {
+        quietNotice();
+        auto w = create({fixturePath("audio.m4a")});
+        QVERIFY(w->F_GraphBuilder);
+        QCOMPARE(w->statusText(0), QString());
+        QCOMPARE(w->statusText(2), QStringLiteral("audio.m4a"));
+        QCOMPARE(w->TrackBar1->maximum(), 3);
+        std::vector<std::shared_ptr<media::Pin>> pins;
+        w->F_VideoRenderer->enumPins(pins);
+        QCOMPARE(pins.size(), size_t(1));
+        std::shared_ptr<media::Pin> peer;
+        QVERIFY(media::failed(pins[0]->connectedTo(peer)));
+    }
+
+    void fileThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("not media") << fixturePath("notmedia.mp4");
+        QTest::newRow("missing") << dir() + "missing.mp4";
+        QTest::newRow("folder") << m_dir->path();
+        QTest::newRow("empty path") << QString();
+    }
+    void fileThatCannotBeOpened()
+    {
+        QFETCH(QString, bad);
+        quietNotice();
+        const QString good = fixturePath("clip_b.mp4");
+        auto w = create({good});
+        const QString caption = w->windowTitle();
+        ModalWatcher watcher;
+        QVERIFY(w->comboTuika(nullptr, bad));
+        w->selectPlay(nullptr);
+        QCOMPARE(watcher.texts, QStringList{bad + QStringLiteral("\rは開けません")});
+        QCOMPARE(watcher.captions, QStringList{"Kinovue"});
+        QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
+        QCOMPARE(items(w->ComboBox1), QStringList{good});
+        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QCOMPARE(readFile(listPath()), listBytes({good}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w->statusText(i), QString());
+        QCOMPARE(w->windowTitle(), caption);
+    }
+
+    void oneRendererAtATime()
+    {
+        quietNotice();
+        auto w = create({fixturePath("clip720.mp4")});
+        std::weak_ptr<media::Filter> first = w->F_VideoRenderer;
+        std::weak_ptr<media::FilterGraph> firstGraph = w->F_GraphBuilder;
+        QVERIFY(w->comboTuika(nullptr, fixturePath("clip_b.mp4")));
+        w->selectPlay(nullptr);
+        QVERIFY(first.expired());
+        QVERIFY(firstGraph.expired());
+        QCOMPARE(w->statusText(0), QStringLiteral("640×360"));
+        // Selecting the playing entry again rebuilds it from the start.
+        std::weak_ptr<media::Filter> second = w->F_VideoRenderer;
+        w->ComboBox1Select(nullptr);
+        QVERIFY(second.expired());
+        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Running);
+    }
+
+    void stopShowsTheFirstFrame()
+    {
+        quietNotice();
+        auto w = create({fixturePath("clip720.mp4")});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        double position = 0;
+        QTRY_VERIFY((w->F_MediaPosition->currentPosition(position), position > 0.5));
+        w->acStopExecute(nullptr);
+        QVERIFY(!IsPlaying);
+        QCOMPARE(w->TrackBar1->value(), 0);
+        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Stopped);
+        w->F_MediaPosition->currentPosition(position);
+        QCOMPARE(position, 0.0);
+        auto* renderer = w->F_VideoRenderer->asVideoRenderer();
+        QVERIFY(renderer);
+        const QRect picture = renderer->window()->pictureRect();
+        QVERIFY(!picture.isEmpty());
+        QTRY_COMPARE(readBarcode(w->Panel_Video->grab().toImage(), picture), 0);
+    }
+
+    void handOverAppendsWithoutPlaying()
+    {
+        quietNotice();
+        auto w = create();
+        const QString path = QString::fromUtf8("/tmp/\xF0\x9F\x8E\xAC 動画.mp4");
+        const HandOverData data = makeHandOverData(path);
+        QCOMPARE(w->WMHandoverFile(&data), 1L);
+        QCOMPARE(items(w->ComboBox1), QStringList{path});
+        QCOMPARE(w->ComboBox1->currentIndex(), 0);
+        QVERIFY(!w->F_GraphBuilder);
+        QCOMPARE(readFile(listPath()), listBytes({path}));
+        const HandOverData empty{0, 0, nullptr};
+        QCOMPARE(w->WMHandoverFile(&empty), 1L);
+        QCOMPARE(w->ComboBox1->count(), 1);
+    }
+
+    void failedSettingsWriteKeepsTheWindowOpen()
+    {
+        // A regular file where the folder should be: every write fails, also for root.
+        writeFile(dir() + "notadir", "x");
+        auto w = std::make_unique<TForm0123456789>(QStringList{}, dir() + "notadir");
+        OKRightDlg = nullptr;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ModalWatcher watcher;
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(watcher.texts.size(), 1);
+        QVERIFY2(watcher.texts[0].contains("notadir"), qPrintable(watcher.texts[0]));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
