@@ -6,6 +6,7 @@
 #include "capture/capt.h"
 #include "controls/knob.h"
 #include "platform/media/filtergraph.h"
+#include "playlist/dropfile.h"
 #include "settings/okcancl.h"
 
 #include <QAction>

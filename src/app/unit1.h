@@ -18,6 +18,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TDropFile;
 class TKnob;
 
 namespace media {
@@ -54,6 +55,7 @@ public:
     std::shared_ptr<media::Filter> F_VideoRenderer;
     std::shared_ptr<media::Filter> F_AudioRenderer;
     QString F_sFileName;
+    std::unique_ptr<TDropFile> FDrop1;
     // The list file's text encoding, remembered from the last read (unset before it).
     std::optional<sys::TextEncoding> ListEncoding;
 
@@ -174,6 +176,7 @@ public:
     void sitaIdou(QObject* sender);
     void acDeleteExecute(QObject* sender);
     void acClearExecute(QObject* sender);
+    void Drop1DropReceived(QObject* sender, QWidget* control, const QStringList& fileNames);
     void createDropTarget();
     void destroyDropTarget();
     // Writes the list file; false after the error was reported (the caller then stops).
