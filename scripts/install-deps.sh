@@ -3,8 +3,8 @@
 # Usage: scripts/install-deps.sh [--test] [--bench]
 #   (none)   build and run: compiler, CMake, Qt 6, GStreamer, PulseAudio, Japanese font
 #   --test   also what scripts/test.sh needs: Xvfb, X tools, ffmpeg, diagnosis tools
-#   --bench  also what bench/run.sh needs: the test set, the peers (mpv, gst-play-1.0),
-#            Xlib headers for the first-frame probe, /proc and time tools
+#   --bench  also what bench/run.sh needs: the test set, the peers (mpv, gst-play-1.0 with
+#            ximagesink), Xlib headers for the first-frame probe, /proc and time tools
 # When everything is there it only asks dpkg and returns (no apt-get update).
 set -euo pipefail
 
@@ -12,7 +12,7 @@ pkgs=(g++ cmake qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-de
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
       gstreamer1.0-libav gstreamer1.0-pulseaudio pulseaudio fonts-ipafont-gothic libgl-dev)
 test_pkgs=(xvfb xdotool x11-utils ffmpeg imagemagick gstreamer1.0-tools pulseaudio-utils)
-bench_pkgs=(mpv gstreamer1.0-plugins-base-apps libx11-dev libxext-dev time procps)
+bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps)
 
 want_test=0
 want_bench=0
