@@ -1,0 +1,220 @@
+#include "instancechannel.h"
+
+#include "runtimedir.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+// More simultaneous connections than a few starts in a row would open means something is wrong.
+constexpr int kMaxPeers = 32;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool fillAddress(sockaddr_un& address, const QByteArray& path)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    return true;
+}
+
+} // namespace
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
+
+InstanceServer::~InstanceServer()
+{
+    // A peer whose handler is still running (this destructor was reached from inside it) keeps
+    // its socket: serve() sends the reply and deletes it once the handler returns.
+    for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it) {
+        if (it->busy)
+            it.key()->setParent(nullptr);
+    }
+}
+
+bool InstanceServer::listen(const QString& className)
+{
+    close();
+    const QString path = runtimeFilePath(QStringLiteral("window"), className);
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("no private runtime directory");
+        return false;
+    }
+    // Bind under a temporary name and rename it into place: the rename replaces a stale socket
+    // atomically, and QLocalServer, which deletes the path it was bound to when it closes, then
+    // never deletes a socket a newer window has put at the real name.
+    const QByteArray finalName = QFile::encodeName(path);
+    const QByteArray tempName = finalName + '.' + QByteArray::number(::getpid()) + '.' +
+                                QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    sockaddr_un address;
+    if (!fillAddress(address, tempName)) {
+        m_error = path + QStringLiteral(": path too long for a socket");
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        m_error = systemError();
+        return false;
+    }
+    ::unlink(tempName.constData());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(tempName.constData(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        m_error = path + QStringLiteral(": ") + systemError();
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return false;
+    }
+    auto server = std::make_unique<QLocalServer>();
+    if (!server->listen(fd)) { // takes the descriptor, also on failure
+        m_error = server->errorString();
+        ::unlink(tempName.constData());
+        return false;
+    }
+    if (::rename(tempName.constData(), finalName.constData()) != 0) {
+        m_error = path + QStringLiteral(": ") + systemError();
+        return false; // `server` closes and removes the temporary name
+    }
+    connect(server.get(), &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
+    m_server = std::move(server);
+    m_error.clear();
+    return true;
+}
+
+// The socket file stays behind: removing it could remove a newer window's socket that replaced it
+// a moment ago. A stale one refuses connections, which reads as "no window".
+void InstanceServer::close()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    // Connections accepted so far stay open until their peers go, as messages already sent to a
+    // window are still delivered.
+    m_server.reset();
+}
+
+bool InstanceServer::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void InstanceServer::acceptConnections()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket* socket = m_server->nextPendingConnection();
+        socket->setParent(this);
+        if (m_peers.size() >= kMaxPeers || !peerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_peers.insert(socket, Peer{});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { peerGone(socket); });
+    }
+}
+
+void InstanceServer::serve(QLocalSocket* socket)
+{
+    QPointer<InstanceServer> self(this);
+    QPointer<QLocalSocket> guard(socket);
+    for (;;) {
+        auto peer = m_peers.find(socket);
+        if (peer == m_peers.end() || peer->busy)
+            return; // the running handler's loop picks up what arrives meanwhile
+        // Never buffer more than one frame's worth; the check below refuses anything longer.
+        peer->buffer += socket->read(channel::kMaxFrameSize - peer->buffer.size());
+        const channel::FrameCheck check = channel::checkFrame(peer->buffer, false);
+        if (check.status == channel::FrameCheck::Invalid) {
+            dropPeer(socket);
+            return;
+        }
+        if (check.status == channel::FrameCheck::Incomplete) {
+            if (socket->state() != QLocalSocket::ConnectedState)
+                dropPeer(socket);
+            return;
+        }
+        const std::optional<channel::Request> request =
+            channel::decodeRequest(QByteArrayView(peer->buffer).first(check.size));
+        peer->buffer.remove(0, check.size);
+        peer->busy = true;
+
+        const bool answer = runHandler(request->command); // may re-enter the event loop or delete us
+
+        if (!guard)
+            return;
+        socket->write(channel::encodeReply({request->command, answer}));
+        socket->flush();
+        if (!self) {
+            // The server went away inside the handler and left this socket to us.
+            socket->disconnectFromServer();
+            socket->deleteLater();
+            return;
+        }
+        peer = m_peers.find(socket);
+        if (peer == m_peers.end())
+            return;
+        peer->busy = false;
+        if (socket->state() != QLocalSocket::ConnectedState && socket->bytesAvailable() == 0) {
+            dropPeer(socket);
+            return;
+        }
+    }
+}
+
+bool InstanceServer::runHandler(channel::Command command)
+{
+    // Copies: the handler may destroy this object, and with it the members it runs from.
+    try {
+        if (command == channel::Command::Foreground) {
+            const std::function<void()> handler = onForeground;
+            if (!handler)
+                return false;
+            handler();
+            return true;
+        }
+        const std::function<bool()> handler = onClose;
+        return handler ? handler() : false;
+    } catch (const std::exception& e) {
+        qWarning("InstanceServer: request handler failed: %s", e.what());
+    } catch (...) {
+        qWarning("InstanceServer: request handler failed");
+    }
+    return false;
+}
+
+void InstanceServer::peerGone(QLocalSocket* socket)
+{
+    const auto peer = m_peers.constFind(socket);
+    if (peer != m_peers.cend() && !peer->busy)
+        dropPeer(socket);
+}
+
+void InstanceServer::dropPeer(QLocalSocket* socket)
+{
+    m_peers.remove(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace sys

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "instanceprotocol.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// The running instance's window, as a second start sees it: found by its window class, sent
+// messages over a local socket named after the class in the user's private runtime directory.
+// Both ends drop peers of another user. The frames are in instanceprotocol.h.
+namespace sys {
+
+// The window's side. Event driven on the thread that owns it (the UI thread): a client that sends
+// nothing, or half a frame, holds only its own connection. A malformed, oversized or unknown frame
+// drops its connection without calling a handler.
+class InstanceServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Publishes the window under `className`, replacing a stale socket (or an older window of the
+    // same class: the newest window is the one a later start finds).
+    bool listen(const QString& className);
+    void close();
+    bool isListening() const;
+    QString errorString() const { return m_error; }
+
+    // Called synchronously for each request; the reply is sent after the handler returns, so a
+    // sender waits for its whole run. A handler may destroy the server: the reply still goes out.
+    // Without a handler the answer is false.
+    std::function<void()> onForeground;
+    std::function<bool()> onClose;
+
+private:
+    struct Peer
+    {
+        QByteArray buffer;
+        bool busy = false; // a handler for this peer is running (possibly in a nested event loop)
+    };
+
+    void acceptConnections();
+    void serve(QLocalSocket* socket);
+    void peerGone(QLocalSocket* socket);
+    void dropPeer(QLocalSocket* socket);
+    bool runHandler(channel::Command command);
+
+    std::unique_ptr<QLocalServer> m_server;
+    QHash<QLocalSocket*, Peer> m_peers;
+    QString m_error;
+};
+
+// The second start's side: a connection to one running window, like a window handle. Blocking
+// calls, usable before the caller has an event loop.
+class RunningWindow
+{
+public:
+    ~RunningWindow();
+    RunningWindow(RunningWindow&& other) noexcept;
+    RunningWindow& operator=(RunningWindow&& other) noexcept;
+
+    // nullopt when no window of that class answers: none published, a stale socket, another user.
+    static std::optional<RunningWindow> find(const QString& className);
+
+    // Asks the window to raise and activate itself; waits a bounded time for the acknowledgement.
+    bool setForeground();
+    // Asks the window to close and waits, without a time-out, until it has handled the request or
+    // its process has died. Returns the window's answer; false if it died.
+    bool sendClose();
+
+private:
+    explicit RunningWindow(std::unique_ptr<QLocalSocket> socket);
+    std::optional<bool> exchange(channel::Command command, int timeoutMs);
+
+    std::unique_ptr<QLocalSocket> m_socket;
+};
+
+} // namespace sys

@@ -1,0 +1,63 @@
+#include "listfile.h"
+
+#include "atomicfile.h"
+
+#include <QDir>
+
+namespace sys {
+
+namespace {
+
+QString joinLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+} // namespace
+
+DecodedList decodeList(const QByteArray& bytes)
+{
+    const MarkInfo mark = detectMark(bytes);
+    const QString text = decodeText(QByteArrayView(bytes).sliced(mark.size), mark.encoding);
+    DecodedList list{{}, mark.encoding};
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        list.lines.append(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        list.lines.append(text.sliced(start));
+    return list;
+}
+
+EncodedList encodeList(const QStringList& lines, TextEncoding encoding)
+{
+    const QString text = joinLines(lines);
+    for (const TextEncoding candidate : {encoding, TextEncoding::Utf8, TextEncoding::Utf16LE}) {
+        if (std::optional<QByteArray> bytes = encodeText(text, candidate))
+            return {encodingMark(candidate) + *bytes, candidate};
+    }
+    // Not reached: UTF-16 takes any code unit, paired or not.
+    return {encodingMark(TextEncoding::Utf16LE) + encodeTextLossy(text, TextEncoding::Utf16LE),
+            TextEncoding::Utf16LE};
+}
+
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    const std::optional<QString> reason = saveAtomically(path, bytes);
+    if (!reason)
+        return std::nullopt;
+    return QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(path)) + *reason;
+}
+
+} // namespace sys

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// Text encodings of files, told apart by their byte order mark.
+namespace sys {
+
+// Ansi is the locale's 8-bit character set. With Qt 6 on Linux that is UTF-8, which behaves as
+// Windows code page 65001: text written in it starts with the UTF-8 mark.
+enum class TextEncoding
+{
+    Ansi,
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+};
+
+struct MarkInfo
+{
+    TextEncoding encoding; // Ansi when there is no mark
+    qsizetype size;        // bytes taken by the mark
+};
+
+// Recognises EF BB BF, FF FE and FE FF at the start of `bytes`.
+MarkInfo detectMark(QByteArrayView bytes);
+
+// The mark written in front of text in `encoding`; empty for an Ansi charset other than UTF-8.
+QByteArray encodingMark(TextEncoding encoding);
+
+// Bytes (without a mark) to text. Invalid sequences become U+FFFD; an odd trailing byte of UTF-16
+// text is ignored.
+QString decodeText(QByteArrayView bytes, TextEncoding encoding);
+
+// Text to bytes (without a mark); nullopt when some character cannot be represented.
+std::optional<QByteArray> encodeText(QStringView text, TextEncoding encoding);
+
+// Like encodeText, but unrepresentable characters are replaced instead.
+QByteArray encodeTextLossy(QStringView text, TextEncoding encoding);
+
+// Size of one code unit: 2 for UTF-16, else 1.
+int codeUnitSize(TextEncoding encoding);
+
+} // namespace sys
