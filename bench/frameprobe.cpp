@@ -102,30 +102,30 @@ struct Run
     int length() const { return end - start; }
 };
 
-// Black/white runs along one row; grey pixels between runs (scaling, compression) are skipped.
-std::vector<Run> rowRuns(const XImage* img, int y)
+// Black/white runs along one row, sampling every second pixel (the marker's boxes are at
+// least 8 pixels wide); grey pixels between runs (scaling, compression) are skipped.
+void rowRuns(const XImage* img, int y, std::vector<Run>& runs)
 {
-    std::vector<Run> runs;
+    runs.clear();
     const auto* row = reinterpret_cast<const unsigned char*>(img->data) + size_t(y) * img->bytes_per_line;
-    for (int x = 0; x < img->width; ++x) {
+    for (int x = 0; x < img->width; x += 2) {
         const unsigned char* p = row + size_t(x) * 4; // BGRX
         const int lum = (p[2] * 77 + p[1] * 150 + p[0] * 29) >> 8;
         if (lum > 64 && lum < 192)
             continue;
         const bool white = lum >= 192;
-        if (!runs.empty() && runs.back().white == white && x - runs.back().end <= 3)
-            runs.back().end = x + 1;
+        if (!runs.empty() && runs.back().white == white && x - runs.back().end <= 4)
+            runs.back().end = x + 2;
         else
-            runs.push_back({white, x, x + 1});
+            runs.push_back({white, x, x + 2});
     }
-    return runs;
 }
 
 // Right end x of the marker in this row, or nullopt: a black run at least as long as the
 // three runs after it (white, black, white), those three of one length within a tolerance.
-std::optional<int> findMarker(const XImage* img, int y)
+std::optional<int> findMarker(const XImage* img, int y, std::vector<Run>& runs)
 {
-    const std::vector<Run> runs = rowRuns(img, y);
+    rowRuns(img, y, runs);
     for (size_t i = 0; i + 3 < runs.size(); ++i) {
         const Run& b0 = runs[i];
         const Run& w1 = runs[i + 1];
@@ -134,30 +134,32 @@ std::optional<int> findMarker(const XImage* img, int y)
         if (b0.white || !w1.white || b2.white || !w3.white)
             continue;
         const int len = w1.length();
-        const int tol = std::max(3, len / 5);
-        if (len < 6 || std::abs(b2.length() - len) > tol || std::abs(w3.length() - len) > tol ||
+        const int tol = std::max(4, len / 5);
+        if (len < 8 || std::abs(b2.length() - len) > tol || std::abs(w3.length() - len) > tol ||
             b0.length() < len - tol)
             continue;
         // Runs must touch (gaps only from the skipped grey edge pixels).
-        if (w1.start - b0.end > 3 || b2.start - w1.end > 3 || w3.start - b2.end > 3)
+        if (w1.start - b0.end > 4 || b2.start - w1.end > 4 || w3.start - b2.end > 4)
             continue;
         return w3.end;
     }
     return std::nullopt;
 }
 
-// True when at least three rows (every second row scanned) show the marker ending at the same x.
+// True when three scanned rows in a row (every third row is scanned) show the marker ending
+// at the same x.
 bool hasMarker(const XImage* img)
 {
+    static std::vector<Run> runs;
     int matches = 0;
     int lastEnd = -100;
-    for (int y = 0; y < img->height; y += 2) {
-        const std::optional<int> end = findMarker(img, y);
+    for (int y = 0; y < img->height; y += 3) {
+        const std::optional<int> end = findMarker(img, y, runs);
         if (!end) {
             matches = 0;
             continue;
         }
-        matches = std::abs(*end - lastEnd) <= 3 ? matches + 1 : 1;
+        matches = std::abs(*end - lastEnd) <= 4 ? matches + 1 : 1;
         lastEnd = *end;
         if (matches >= 3)
             return true;
