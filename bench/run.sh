@@ -74,7 +74,11 @@ done
 
 # shellcheck source=scripts/test-env.sh
 source scripts/test-env.sh
-trap kv_env_stop EXIT
+cleanup() {
+    rm -rf "$out"/kinovue-run.*
+    kv_env_stop
+}
+trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 kv_env_start
