@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -33,8 +34,9 @@ private:
         texts.append(box->text());
         icons.append(box->icon());
         captions.append(box->windowTitle());
-        QAbstractButton* button =
-            m_answer == QMessageBox::NoButton ? box->defaultButton() : box->button(m_answer);
+        QAbstractButton* button = box->button(m_answer);
+        if (m_answer == QMessageBox::NoButton)
+            button = box->defaultButton();
         if (!button)
             button = box->buttons().value(0);
         if (button)
