@@ -161,8 +161,11 @@ void TForm0123456789::setStatusText(int i, const QString& text)
 
 QString TForm0123456789::settingsPath() const
 {
-    return AppDir + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-           QStringLiteral(".ini");
+    // Beside the executable, whatever AppDir holds at the moment (the settings are read
+    // before AppDir is set).
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString folder = m_appDir.isEmpty() ? exe.absolutePath() : m_appDir;
+    return QDir(folder).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
 QString TForm0123456789::listPath() const
