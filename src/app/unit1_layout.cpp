@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 template <typename T> T* named(T* object, const char* name)
@@ -51,6 +53,8 @@ QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption,
     b->setToolTip(hint);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
+    // As narrow as the caption allows, so that the whole bar fits the default window width.
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 10);
     bar->addWidget(b);
     return b;
 }
@@ -241,6 +245,11 @@ void TForm0123456789::createMenus()
     pmenuVMR->setToolTipsVisible(true);
     tbSelect->setMenu(pmenuVMR);
     tbSelect->setPopupMode(QToolButton::InstantPopup);
+    // Room for the widest mode name and the menu arrow.
+    int widest = 0;
+    for (const QAction* mode : pmenuVMR->actions())
+        widest = std::max(widest, tbSelect->fontMetrics().horizontalAdvance(mode->text()));
+    tbSelect->setFixedWidth(widest + 22);
 
     pMenuMain = named(new QMenu(this), "pMenuMain");
     const auto item = [this](QMenu* menu, const char* name, const QString& caption, QAction* runs = nullptr) {
