@@ -17,12 +17,38 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
+namespace {
+
+// Sees every key and wheel event of the application before its receiver does.
+class KeyPreview : public QObject
+{
+public:
+    explicit KeyPreview(TForm0123456789* form) : m_form(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::Wheel)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && m_form->previewInput(widget, e);
+    }
+
+private:
+    TForm0123456789* m_form;
+};
+
+} // namespace
+
 TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& appDir, QWidget* parent)
-    : QMainWindow(parent), m_arguments(arguments), m_appDir(appDir)
+    : QMainWindow(parent), m_arguments(arguments), m_appDir(appDir),
+      m_keyPreview(std::make_unique<KeyPreview>(this))
 {
     // Code reached from the creation handler finds the window through the global.
     Form0123456789 = this;
@@ -201,13 +227,46 @@ void TForm0123456789::connectHandlers()
     connect(Panel_Video, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pMenuMain->popup(Panel_Video->mapToGlobal(pos)); });
     Panel_Video->installEventFilter(this);
+    ProgressBar1->installEventFilter(this);
+    qApp->installEventFilter(m_keyPreview.get());
+    connect(acFull, &QAction::triggered, this, [this] { acFullExecute(acFull); });
+    connect(pmAspectSel, &QAction::triggered, this, [this] { pmAspectSelClick(pmAspectSel); });
+    connect(pMenuMain, &QMenu::aboutToShow, this, [this] { pMenuMainPopup(pMenuMain); });
     Timer1->start();
     Timer2->start();
 }
 
 bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == Panel_Video && e->type() == QEvent::Resize)
-        Panel_VideoResize(Panel_Video);
+    if (watched == Panel_Video) {
+        switch (e->type()) {
+        case QEvent::Resize:
+            Panel_VideoResize(Panel_Video);
+            break;
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            m_videoPressed = mouse->button() == Qt::LeftButton;
+            Panel_VideoMouseDown(mouse->button());
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            m_videoPressed = false;
+            break;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            // A click is a left press and release over the panel (or the picture on it).
+            if (mouse->button() == Qt::LeftButton && m_videoPressed &&
+                Panel_Video->rect().contains(mouse->position().toPoint()))
+                Panel_VideoClick(Panel_Video);
+            m_videoPressed = false;
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (watched == ProgressBar1 && e->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        ProgressBar1MouseDown(mouse->buttons(), qRound(mouse->position().x()));
+    }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -167,6 +167,16 @@ public:
     // --- Video area (playback/) ---
     void Panel_VideoResize(QObject* sender);
     void CheckBox_KeepAspectExecute(QObject* sender);
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    // `overVideo`: the wheel turned over the full-screen picture, which stands for the panel.
+    void FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos, bool overVideo = false);
+    void Panel_VideoClick(QObject* sender);
+    void Panel_VideoMouseDown(Qt::MouseButton button);
+    void acFullExecute(QObject* sender);
+    void fullKaijo(QObject* sender);
+    void pmAspectSelClick(QObject* sender);
+    void pMenuMainPopup(QObject* sender);
+    void ProgressBar1MouseDown(Qt::MouseButtons buttons, int x);
 
     // --- Playlist (playlist/) ---
     // Appends, selects and writes the list file; false when the write failed (reported).
@@ -200,6 +210,10 @@ public:
     QString statusText(int i) const;
     void setStatusText(int i, const QString& text);
 
+    // Key preview: every key (and wheel turn) reaches the form before the focused control.
+    // True when the event is to go no further.
+    bool previewInput(QWidget* widget, QEvent* e);
+
 Q_SIGNALS:
     // The close request was granted: the program's message loop ends.
     void closed();
@@ -217,6 +231,8 @@ private:
 
     QStringList m_arguments;
     QString m_appDir;
+    bool m_videoPressed = false;
+    std::unique_ptr<QObject> m_keyPreview;
     bool m_shownOnce = false;
 };
 

@@ -76,3 +76,13 @@ void TForm0123456789::WMGraphNotify()
             F_MediaEventEx->freeEventParams(code, param1, param2);
     }
 }
+
+void TForm0123456789::ProgressBar1MouseDown(Qt::MouseButtons buttons, int x)
+{
+    if (!(buttons & Qt::LeftButton) || !F_GraphBuilder || !F_MediaPosition)
+        return;
+    const int width = ProgressBar1->width();
+    if (width <= 0)
+        return;
+    F_MediaPosition->setCurrentPosition(F_fDuration * (double(x) / width));
+}

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 
 using namespace media;
 
@@ -25,4 +27,17 @@ void TForm0123456789::CheckBox_KeepAspectExecute(QObject*)
         return;
     control->setAspectRatioMode(CheckBox_KeepAspect->isChecked() ? AspectRatioMode::LetterBox
                                                                  : AspectRatioMode::None);
+}
+
+void TForm0123456789::pmAspectSelClick(QObject*)
+{
+    tbAspect->click();
+}
+
+void TForm0123456789::pMenuMainPopup(QObject*)
+{
+    const QAction* modes[] = {pmVMR9, pmVMR7, pmVideo, pmMedia};
+    if (CaptureMode >= 0 && CaptureMode < 4)
+        pmSelectVMR->setTitle(modes[CaptureMode]->text());
+    pmAspectSel->setChecked(tbAspect->isChecked());
 }

@@ -1,0 +1,144 @@
+// Keys, wheel and clicks over the video: play/pause, frame steps, full screen.
+#include "app/unit1.h"
+
+#include "controls/knob.h"
+#include "platform/media/filtergraph.h"
+#include "platform/media/videowindow.h"
+#include "playback/framestep.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSlider>
+#include <QWheelEvent>
+
+using namespace media;
+
+namespace {
+
+// An event seen again on its way up to the parents is not a new input.
+struct Delivery
+{
+    QPointer<QWidget> widget;
+    QEvent::Type type = QEvent::None;
+    quint64 timestamp = 0;
+};
+Delivery lastDelivery;
+
+bool firstDelivery(QWidget* widget, const QInputEvent* e)
+{
+    const bool propagated = lastDelivery.widget && lastDelivery.type == e->type() &&
+                            lastDelivery.timestamp == e->timestamp() &&
+                            widget->isAncestorOf(lastDelivery.widget);
+    lastDelivery = {widget, e->type(), e->timestamp()};
+    return !propagated;
+}
+
+} // namespace
+
+bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
+{
+    const auto* video = qobject_cast<const VideoWindow*>(widget);
+    if (widget->window() != this && !video)
+        return false;
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (firstDelivery(widget, key))
+            FormKeyDown(key->key(), key->modifiers());
+        // The seek bar never moves by its own keys (the form has already acted on them);
+        // Tab still moves the focus on.
+        return widget == TrackBar1 && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        if (firstDelivery(widget, wheel)) {
+            // A full-screen picture stands for the whole panel.
+            const bool overVideo = video && video->fullScreenMode();
+            FormMouseWheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->globalPosition().toPoint(),
+                           overVideo);
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void TForm0123456789::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (key == Qt::Key_Backspace) {
+        showMinimized();
+        knbOnryo->setPosition(0);
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        fullKaijo(this);
+        return;
+    }
+    if (!F_GraphBuilder || !F_VideoRenderer)
+        return;
+    if (key == Qt::Key_Space) {
+        if (IsPlaying)
+            acPauseExecute(this);
+        else
+            acPlayExecute(this);
+    }
+    const double step = stepForModifiers(shift);
+    TrackBar1Tag = 1;
+    if (F_MediaPosition && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        double t = 0;
+        F_MediaPosition->currentPosition(t);
+        F_MediaPosition->setCurrentPosition(stepTarget(t, key == Qt::Key_Left ? -step : step));
+    }
+    TrackBar1Tag = 0;
+}
+
+void TForm0123456789::FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos,
+                                     bool overVideo)
+{
+    TrackBar1Tag = 1;
+    const QPoint p = Panel_Video->mapFromGlobal(mousePos);
+    // Left and top edges inside, right and bottom edges outside.
+    const bool inside = overVideo || Panel_Video->rect().contains(p);
+    if (inside && F_GraphBuilder && F_VideoRenderer && F_MediaPosition) {
+        const double step = stepForModifiers(shift);
+        const int sign = (wheelDelta > 0) - (wheelDelta < 0);
+        double t = 0;
+        F_MediaPosition->currentPosition(t);
+        // A forward turn steps back; every event is one step whatever its size.
+        F_MediaPosition->setCurrentPosition(stepTarget(t, -sign * step));
+    }
+    TrackBar1Tag = 0;
+}
+
+void TForm0123456789::Panel_VideoClick(QObject*)
+{
+    if (IsPlaying)
+        acPauseExecute(this);
+    else
+        acPlayExecute(this);
+}
+
+void TForm0123456789::Panel_VideoMouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::MiddleButton)
+        acFull->trigger();
+}
+
+void TForm0123456789::acFullExecute(QObject*)
+{
+    if (!F_GraphBuilder || !F_VideoRenderer)
+        return;
+    bool on = false;
+    F_GraphBuilder->fullScreenMode(on);
+    F_GraphBuilder->putFullScreenMode(!on);
+}
+
+void TForm0123456789::fullKaijo(QObject*)
+{
+    if (!F_GraphBuilder || !F_VideoRenderer)
+        return;
+    F_GraphBuilder->putFullScreenMode(false);
+}
