@@ -12,7 +12,11 @@ namespace media {
 class FilterGraph;
 class Filter;
 
-enum class PinDirection { Input = 0, Output = 1 };
+enum class PinDirection
+{
+    Input = 0,
+    Output = 1
+};
 
 // A connection point of a filter. Pins are handed out as shared references; a pin
 // keeps its filter alive. A pin whose filter has left the graph reports itself free.

@@ -13,7 +13,12 @@
 
 namespace media {
 
-enum class FilterState { Stopped, Paused, Running };
+enum class FilterState
+{
+    Stopped,
+    Paused,
+    Running
+};
 
 // The filter graph manager: one object offering what IGraphBuilder, IMediaControl,
 // IMediaEventEx, IMediaPosition, IBasicAudio, IBasicVideo and IVideoWindow offer. The

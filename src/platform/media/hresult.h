@@ -20,8 +20,10 @@ constexpr HResult E_FAIL = static_cast<HResult>(0x80004005u);
 constexpr HResult E_UNEXPECTED = static_cast<HResult>(0x8000FFFFu);
 constexpr HResult E_OUTOFMEMORY = static_cast<HResult>(0x8007000Eu);
 constexpr HResult E_INVALIDARG = static_cast<HResult>(0x80070057u);
-constexpr HResult E_FILE_NOT_FOUND = static_cast<HResult>(0x80070002u);     // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
-constexpr HResult E_ACCESS_DENIED = static_cast<HResult>(0x80070005u);      // HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)
+constexpr HResult E_FILE_NOT_FOUND =
+    static_cast<HResult>(0x80070002u); // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+constexpr HResult E_ACCESS_DENIED =
+    static_cast<HResult>(0x80070005u); // HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)
 
 constexpr HResult VFW_E_INVALIDMEDIATYPE = static_cast<HResult>(0x80040200u);
 constexpr HResult VFW_E_ALREADY_CONNECTED = static_cast<HResult>(0x80040204u);
@@ -36,8 +38,14 @@ constexpr HResult VFW_E_UNKNOWN_FILE_TYPE = static_cast<HResult>(0x80040240u);
 constexpr HResult VFW_E_UNSUPPORTED_STREAM = static_cast<HResult>(0x80040265u);
 constexpr HResult VFW_E_NO_AUDIO_HARDWARE = static_cast<HResult>(0x80040256u);
 
-inline constexpr bool succeeded(HResult hr) { return hr >= 0; }
-inline constexpr bool failed(HResult hr) { return hr < 0; }
+inline constexpr bool succeeded(HResult hr)
+{
+    return hr >= 0;
+}
+inline constexpr bool failed(HResult hr)
+{
+    return hr < 0;
+}
 
 // Graph event codes delivered by FilterGraph::getEvent.
 constexpr long EC_COMPLETE = 0x01;

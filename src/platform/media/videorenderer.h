@@ -6,13 +6,18 @@
 
 namespace media {
 
-enum class VideoRendererKind {
+enum class VideoRendererKind
+{
     Vmr9,          // VMR-9: stretches the picture to its window
     Vmr7,          // VMR-7: the only kind with an aspect-ratio control
     VideoRenderer, // the plain video renderer: stretches
 };
 
-enum class AspectRatioMode { None = 0, LetterBox = 1 };
+enum class AspectRatioMode
+{
+    None = 0,
+    LetterBox = 1
+};
 
 class AspectRatioControl
 {
@@ -40,6 +45,8 @@ public:
     // the packed DIB (40-byte BITMAPINFOHEADER + 32-bit bottom-up rows) of the newest frame
     // at native size; with a buffer of at least *size bytes, the DIB is written into it.
     // VFW_E_NOT_CONNECTED while unconnected, E_UNEXPECTED when no frame has arrived yet.
+    // The image is converted on demand from the newest decoded frame, so it has the native
+    // size even while the window receives frames scaled to the size it paints them at.
     virtual HResult getCurrentImage(long* size, unsigned char* buffer) = 0;
 };
 

@@ -47,7 +47,8 @@ public:
 
 Q_SIGNALS:
     // Emitted on the UI thread when the size the picture is painted at changes, so that the
-    // renderer can ask the pipeline for frames of that size.
+    // renderer can ask the pipeline for frames of that size (in device pixels). An empty size
+    // means the window is not shown: frames are wanted at their native size.
     void targetSizeChanged(QSize size);
 
 protected:
@@ -57,6 +58,7 @@ protected:
 
 private:
     void updateVisibility();
+    void updateTargetSize();
     bool forwardToDrain(QEvent* e);
 
     std::shared_ptr<FrameMailbox> m_mailbox;
@@ -67,6 +69,8 @@ private:
     bool m_autoShow = true;
     bool m_connected = false;
     bool m_letterBox = false;
+    long m_style = 0;
+    QSize m_targetSize;
 };
 
 } // namespace media

@@ -1,0 +1,85 @@
+#include "platform/media/devices.h"
+
+#include "platform/media/audiorenderer_p.h"
+
+namespace media {
+
+namespace {
+
+// An audio output: the default one (empty device) or a PulseAudio sink by its name.
+class AudioOutputMoniker final : public DeviceMoniker
+{
+public:
+    AudioOutputMoniker(QString friendlyName, QByteArray device)
+        : m_friendlyName(std::move(friendlyName)), m_device(std::move(device))
+    {}
+
+    std::optional<QString> friendlyName() const override { return m_friendlyName; }
+
+    HResult bindToObject(std::shared_ptr<Filter>& filter) const override
+    {
+        filter = AudioRenderer::create(m_device);
+        if (!filter)
+            return VFW_E_NO_AUDIO_HARDWARE;
+        const auto* renderer = static_cast<AudioRenderer*>(filter.get());
+        if (!m_device.isEmpty() && renderer->isSilent()) {
+            // A named device that the server no longer has.
+            filter.reset();
+            return VFW_E_NO_AUDIO_HARDWARE;
+        }
+        return S_OK;
+    }
+
+private:
+    QString m_friendlyName;
+    QByteArray m_device;
+};
+
+struct DeviceListDeleter
+{
+    void operator()(GList* list) const { g_list_free_full(list, gst_object_unref); }
+};
+
+// The PulseAudio sinks, as (description, sink name). Asks the server once; returns at once
+// when no server runs.
+std::vector<std::pair<QString, QByteArray>> pulseSinks()
+{
+    std::vector<std::pair<QString, QByteArray>> sinks;
+    gst::ObjectPtr<GstDeviceProvider> provider(gst_device_provider_factory_get_by_name("pulsedeviceprovider"),
+                                               gst::Ref::Adopt);
+    if (!provider)
+        return sinks;
+    const std::unique_ptr<GList, DeviceListDeleter> devices(gst_device_provider_get_devices(provider.get()));
+    for (GList* l = devices.get(); l; l = l->next) {
+        GstDevice* device = GST_DEVICE(l->data);
+        if (!gst_device_has_classes(device, "Audio/Sink"))
+            continue;
+        const gst::CharPtr description(gst_device_get_display_name(device));
+        gst::CharPtr name;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+            gchar* value = nullptr;
+            g_object_get(device, "internal-name", &value, nullptr);
+            name.reset(value);
+        }
+        if (description && name)
+            sinks.emplace_back(QString::fromUtf8(description.get()), QByteArray(name.get()));
+    }
+    return sinks;
+}
+
+} // namespace
+
+HResult DeviceEnumerator::createClassEnumerator(const QUuid& category,
+                                                std::vector<std::unique_ptr<DeviceMoniker>>& monikers)
+{
+    monikers.clear();
+    if (category != CLSID_AudioRendererCategory)
+        return S_FALSE;
+    gst::ensureInit();
+    monikers.push_back(std::make_unique<AudioOutputMoniker>(DefaultAudioDeviceName, QByteArray()));
+    for (auto& [description, name] : pulseSinks())
+        monikers.push_back(std::make_unique<AudioOutputMoniker>(description, name));
+    return S_OK;
+}
+
+} // namespace media

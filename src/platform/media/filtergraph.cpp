@@ -1,0 +1,219 @@
+#include "platform/media/filtergraph_p.h"
+
+#include "platform/media/audiorenderer_p.h"
+#include "platform/media/mediamath.h"
+
+#include <algorithm>
+
+namespace media {
+
+std::shared_ptr<FilterGraph> FilterGraph::create()
+{
+    gst::ensureInit();
+    return std::make_shared<FilterGraphImpl>();
+}
+
+FilterGraphImpl::FilterGraphImpl() : m_pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink)
+{
+    m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
+}
+
+FilterGraphImpl::~FilterGraphImpl()
+{
+    // Stops every streaming thread before anything they use goes away.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    while (!m_filters.empty())
+        removeAt(m_filters.size() - 1);
+    m_bus.reset();
+}
+
+FilterBase* FilterGraphImpl::baseOf(GstElement* element) const
+{
+    for (const auto& filter : m_filters)
+        if (FilterBase* base = filterBase(filter); base && base->element() == element)
+            return base;
+    return nullptr;
+}
+
+HResult FilterGraphImpl::addFilter(const std::shared_ptr<Filter>& filter, const QString& name)
+{
+    if (!filter)
+        return E_POINTER;
+    FilterBase* base = filterBase(filter);
+    if (!base || base->graphImpl())
+        return E_INVALIDARG;
+    // Names are unique in a graph; a taken one gets a number, as on Windows.
+    QString unique = name;
+    for (int n = 1; findFilterByName(unique); ++n)
+        unique = QStringLiteral("%1 %2").arg(name).arg(n, 4, 10, QLatin1Char('0'));
+    if (!base->inPipelineOnlyWhileLinked()) {
+        // Held at NULL until it has something to play (see openSource).
+        gst_element_set_locked_state(base->element(), TRUE);
+        gst_bin_add(GST_BIN(m_pipeline.get()), base->element());
+    }
+    base->attach(this, unique);
+    m_filters.push_back(filter);
+    return S_OK;
+}
+
+HResult FilterGraphImpl::removeFilter(const std::shared_ptr<Filter>& filter)
+{
+    const auto it = std::find(m_filters.begin(), m_filters.end(), filter);
+    if (!filter || it == m_filters.end())
+        return VFW_E_NOT_FOUND;
+    removeAt(size_t(it - m_filters.begin()));
+    return S_OK;
+}
+
+void FilterGraphImpl::removeAt(size_t index)
+{
+    const std::shared_ptr<Filter> filter = m_filters[index];
+    FilterBase* base = filterBase(filter);
+    // Connections go with the filter, both ends.
+    for (GstPad* pad : base->pinPads()) {
+        if (gst::PadPtr peer(gst_pad_get_peer(pad), gst::Ref::Adopt); peer) {
+            if (GST_PAD_IS_SRC(pad))
+                unlink(pad, peer.get());
+            else
+                unlink(peer.get(), pad);
+        }
+    }
+    for (const auto& other : m_filters) {
+        FilterBase* o = filterBase(other);
+        for (GstPad* pad : o->pinPads())
+            if (auto peer = o->danglingPeer(pad); peer && peer->filter() == filter)
+                o->setDanglingPeer(pad, nullptr);
+    }
+    leavePipeline(*base);
+    base->detach();
+    m_filters.erase(m_filters.begin() + std::ptrdiff_t(index));
+}
+
+void FilterGraphImpl::leavePipeline(FilterBase& filter)
+{
+    GstElement* element = filter.element();
+    if (GST_OBJECT_PARENT(element) != GST_OBJECT_CAST(m_pipeline.get()))
+        return;
+    gst_element_set_locked_state(element, TRUE);
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(m_pipeline.get()), element);
+    gst_element_set_locked_state(element, FALSE);
+}
+
+std::vector<std::shared_ptr<Filter>> FilterGraphImpl::enumFilters() const
+{
+    return {m_filters.rbegin(), m_filters.rend()};
+}
+
+std::shared_ptr<Filter> FilterGraphImpl::findFilterByName(const QString& name) const
+{
+    for (const auto& filter : m_filters)
+        if (filter->name() == name)
+            return filter;
+    return nullptr;
+}
+
+HResult FilterGraphImpl::connect(const std::shared_ptr<Pin>& output, const std::shared_ptr<Pin>& input)
+{
+    auto* out = dynamic_cast<PinImpl*>(output.get());
+    auto* in = dynamic_cast<PinImpl*>(input.get());
+    if (!out || !in)
+        return E_POINTER;
+    if (out->owner().graphImpl() != this || in->owner().graphImpl() != this)
+        return VFW_E_NOT_FOUND;
+    if (out->direction() != PinDirection::Output || in->direction() != PinDirection::Input)
+        return E_INVALIDARG;
+    if (gst_pad_is_linked(out->pad()) || gst_pad_is_linked(in->pad()) ||
+        out->owner().danglingPeer(out->pad()) || in->owner().danglingPeer(in->pad()))
+        return VFW_E_ALREADY_CONNECTED;
+    return link(*out, *in);
+}
+
+HResult FilterGraphImpl::link(PinImpl& output, PinImpl& input)
+{
+    FilterBase& upstream = output.owner();
+    FilterBase& downstream = input.owner();
+    GstElement* element = downstream.element();
+    const bool held = upstream.isHolding(output.pad());
+    if (downstream.inPipelineOnlyWhileLinked() && !GST_OBJECT_PARENT(element))
+        gst_bin_add(GST_BIN(m_pipeline.get()), element);
+    if (gst_pad_link(output.pad(), input.pad()) != GST_PAD_LINK_OK) {
+        if (downstream.inPipelineOnlyWhileLinked())
+            leavePipeline(downstream);
+        return VFW_E_CANNOT_CONNECT;
+    }
+    downstream.onLinked(input.pad(), output.pad());
+    // The renderer reaches the pipeline's state before the source lets data through:
+    // data pushed into an element that is not yet paused would stop the stream.
+    if (downstream.inPipelineOnlyWhileLinked())
+        gst_element_sync_state_with_parent(element);
+    upstream.onLinked(output.pad(), input.pad());
+    applyVolume();
+    // A stream that flowed before (and stopped when its old renderer left) starts again from
+    // where the graph is.
+    if (!held && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED) {
+        double position = 0;
+        currentPosition(position);
+        seek(position, m_rate);
+    }
+    return S_OK;
+}
+
+void FilterGraphImpl::unlink(GstPad* output, GstPad* input)
+{
+    gst::ElementPtr upElement(gst_pad_get_parent_element(output), gst::Ref::Adopt);
+    gst::ElementPtr downElement(gst_pad_get_parent_element(input), gst::Ref::Adopt);
+    FilterBase* upstream = baseOf(upElement.get());
+    FilterBase* downstream = baseOf(downElement.get());
+    if (upstream)
+        upstream->onUnlinking(output);
+    gst_pad_unlink(output, input);
+    if (upstream)
+        upstream->onUnlinked(output);
+    if (downstream) {
+        downstream->onUnlinked(input);
+        if (downstream->inPipelineOnlyWhileLinked() && !downstream->hasLinkedPad())
+            leavePipeline(*downstream);
+    }
+}
+
+std::shared_ptr<Pin> FilterGraphImpl::peerPin(GstPad* pad) const
+{
+    gst::PadPtr peer(gst_pad_get_peer(pad), gst::Ref::Adopt);
+    if (!peer)
+        return nullptr;
+    gst::ElementPtr parent(gst_pad_get_parent_element(peer.get()), gst::Ref::Adopt);
+    FilterBase* base = baseOf(parent.get());
+    return base ? base->pinFor(peer.get()) : nullptr;
+}
+
+HResult FilterGraphImpl::disconnectPin(PinImpl& pin)
+{
+    FilterBase& owner = pin.owner();
+    if (owner.danglingPeer(pin.pad())) {
+        owner.setDanglingPeer(pin.pad(), nullptr);
+        return S_OK;
+    }
+    gst::PadPtr peer(gst_pad_get_peer(pin.pad()), gst::Ref::Adopt);
+    if (!peer)
+        return S_FALSE;
+    gst::ElementPtr parent(gst_pad_get_parent_element(peer.get()), gst::Ref::Adopt);
+    FilterBase* other = baseOf(parent.get());
+    if (pin.direction() == PinDirection::Output)
+        unlink(pin.pad(), peer.get());
+    else
+        unlink(peer.get(), pin.pad());
+    // The other end reports the connection until it is disconnected too.
+    if (other)
+        other->setDanglingPeer(peer.get(), owner.pinFor(pin.pad()));
+    return S_OK;
+}
+
+void FilterGraphImpl::applyVolume()
+{
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()))
+            audio->setGain(linearGain(m_volume));
+}
+
+} // namespace media

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/media/filterbase_p.h"
+#include "platform/media/filtergraph.h"
+#include "platform/media/graphbus_p.h"
+
+#include <optional>
+
+namespace media {
+
+class SourceFilter;
+class AudioRenderer;
+class VideoRendererImpl;
+class VideoWindow;
+
+// The filter graph on a GstPipeline. Filters are bins; a source filter's bin is in the
+// pipeline from addFilter on, a renderer's only while its input is linked. "Stopped" is the
+// pipeline paused (the frame at the current position stays shown). UI thread only.
+class FilterGraphImpl final : public FilterGraph
+{
+public:
+    FilterGraphImpl();
+    ~FilterGraphImpl() override;
+
+    // IGraphBuilder / IFilterGraph (filtergraph.cpp)
+    HResult addFilter(const std::shared_ptr<Filter>& filter, const QString& name) override;
+    HResult removeFilter(const std::shared_ptr<Filter>& filter) override;
+    std::vector<std::shared_ptr<Filter>> enumFilters() const override;
+    std::shared_ptr<Filter> findFilterByName(const QString& name) const override;
+    HResult connect(const std::shared_ptr<Pin>& output, const std::shared_ptr<Pin>& input) override;
+    // (graphbuild.cpp)
+    HResult renderFile(const QString& path) override;
+
+    // IMediaControl, IMediaEventEx, IMediaPosition, IBasicAudio (graphcontrol.cpp)
+    HResult run() override;
+    HResult pause() override;
+    HResult stop() override;
+    HResult stopWhenReady() override;
+    FilterState state() const override { return m_state; }
+    HResult setNotifyWindow(QObject* target, int eventType, qintptr instanceData) override;
+    HResult getEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs) override;
+    HResult freeEventParams(long code, qintptr param1, qintptr param2) override;
+    HResult duration(double& seconds) override;
+    HResult currentPosition(double& seconds) override;
+    HResult setCurrentPosition(double seconds) override;
+    HResult rate(double& rate) override;
+    HResult setRate(double rate) override;
+    HResult volume(long& volume) override;
+    HResult setVolume(long volume) override;
+
+    // IBasicVideo, IVideoWindow (graphvideo.cpp)
+    HResult videoWidth(long& width) override;
+    HResult videoHeight(long& height) override;
+    HResult getCurrentImage(long* size, unsigned char* buffer) override;
+    HResult putOwner(QWidget* owner) override;
+    HResult putWindowStyle(long style) override;
+    HResult putMessageDrain(QWidget* drain) override;
+    HResult setWindowForeground(bool foreground) override;
+    HResult setWindowPosition(int left, int top, int width, int height) override;
+    HResult fullScreenMode(bool& on) override;
+    HResult putFullScreenMode(bool on) override;
+    HResult putAutoShow(bool on) override;
+
+    // For pins and source filters.
+    std::shared_ptr<Pin> peerPin(GstPad* pad) const;
+    HResult disconnectPin(PinImpl& pin);
+    // Opens `path` in a source filter that is in this graph: the source finds its streams
+    // (bounded wait) and exposes them as pins. On failure the pipeline is as before.
+    HResult openSource(SourceFilter& source, const QString& path);
+    // Undoes openSource.
+    void closeSource(SourceFilter& source);
+
+private:
+    FilterBase* baseOf(GstElement* element) const;
+    HResult link(PinImpl& output, PinImpl& input);
+    void unlink(GstPad* output, GstPad* input);
+    void leavePipeline(FilterBase& filter);
+    void removeAt(size_t index);
+    HResult setPipelineState(GstState state);
+    HResult seek(double seconds, double rate);
+    void applyVolume();
+    // The first video renderer in the graph (optionally: that is connected), or nullptr.
+    VideoRendererImpl* firstVideoRenderer(bool connectedOnly) const;
+    VideoRendererImpl* freeVideoRenderer() const;
+    VideoWindow* videoWindow() const;
+    void onBusRequest(GraphBus::Request request);
+    HResult renderStreams(SourceFilter& source);
+
+    gst::ElementPtr m_pipeline;
+    std::unique_ptr<GraphBus> m_bus;
+    std::vector<std::shared_ptr<Filter>> m_filters; // in the order they were added
+    FilterState m_state = FilterState::Stopped;
+    double m_rate = 1.0;
+    long m_volume = 0;
+    double m_lastPosition = 0;
+    // The position of a seek not finished yet, with the pipeline's preroll count at that time.
+    std::optional<double> m_seekTarget;
+    int m_seekMark = 0;
+    // The position whose frame is cued while not running, so that seeking there again (as
+    // the player does after renderFile) costs nothing.
+    std::optional<double> m_cuedPosition;
+    // The pipeline's state before openSource started a source, to go back to on failure.
+    GstState m_stateBeforeOpen = GST_STATE_NULL;
+};
+
+} // namespace media

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/media/gst_p.h"
+
+#include <gst/video/video.h>
+
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+
+#include <atomic>
+#include <mutex>
+
+namespace media {
+
+// The newest video frame of a renderer, handed from its streaming thread to the UI thread.
+// The streaming thread only stores references (no pixel copies) and posts one FrameEvent to
+// the window when none is pending; the window paints whatever is newest when it gets there.
+class FrameMailbox
+{
+public:
+    // The event posted to the wake target when a new frame or a new picture size arrives.
+    static QEvent::Type frameEventType();
+
+    // Streaming thread. `shown` is the frame as delivered for the window (BGRx, square
+    // pixels, painted size or native size); `decoded` the same frame as the decoder gave it.
+    void store(gst::SamplePtr shown, gst::SamplePtr decoded);
+    // Streaming or UI thread: the stream's size with square pixels (0 x 0 when unknown).
+    void setDisplaySize(QSize size);
+    QSize displaySize() const;
+    // UI thread: the size the window paints the picture at, or an empty size for native.
+    void setTargetSize(QSize size);
+    QSize targetSize() const;
+
+    // UI thread.
+    gst::SamplePtr shown() const;
+    gst::SamplePtr decoded() const;
+    void clear();
+    // The object that receives FrameEvents (the window), or nullptr.
+    void setWakeTarget(QObject* target);
+    // The window took the wake-up: the next store posts again.
+    void wakeTaken() { m_wakePending = false; }
+
+private:
+    void wake();
+
+    mutable std::mutex m_mutex;
+    gst::SamplePtr m_shown;
+    gst::SamplePtr m_decoded;
+    QSize m_displaySize;
+    QSize m_targetSize;
+    QObject* m_target = nullptr;
+    std::atomic<bool> m_wakePending{false};
+};
+
+// A video sample mapped for reading. image() wraps the mapped memory without copying, so it
+// is valid only while this object lives; copy it to keep it.
+class MappedFrame
+{
+public:
+    explicit MappedFrame(const gst::SamplePtr& sample);
+    ~MappedFrame();
+    MappedFrame(const MappedFrame&) = delete;
+    MappedFrame& operator=(const MappedFrame&) = delete;
+
+    bool isValid() const { return m_mapped; }
+    const GstVideoFrame& frame() const { return m_frame; }
+    // The frame as a QImage (BGRx frames only; a null image otherwise).
+    QImage image() const;
+
+private:
+    GstVideoFrame m_frame{};
+    bool m_mapped = false;
+};
+
+} // namespace media

@@ -1,0 +1,216 @@
+#include "platform/media/graphbus_p.h"
+
+#include "platform/media/errors_p.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <atomic>
+#include <cstring>
+
+namespace media {
+
+namespace {
+
+struct GraphEvent
+{
+    long code;
+    qintptr param1;
+    qintptr param2;
+};
+
+// Any thread.
+QEvent::Type relayEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+class RelayEvent : public QEvent
+{
+public:
+    explicit RelayEvent(GraphBus::Request r) : QEvent(relayEventType()), request(r) {}
+    const GraphBus::Request request;
+};
+
+// Lives on the UI thread; receives the wake-ups of the sync handler.
+class Relay : public QObject
+{
+public:
+    explicit Relay(std::function<void(GraphBus::Request)> onRequest) : m_onRequest(std::move(onRequest)) {}
+
+    QPointer<QObject> target;
+    int eventType = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != relayEventType())
+            return QObject::event(e);
+        const auto request = static_cast<RelayEvent*>(e)->request;
+        if (request != GraphBus::Request::Notify)
+            m_onRequest(request);
+        else if (target)
+            QCoreApplication::postEvent(target, new QEvent(QEvent::Type(eventType)));
+        return true;
+    }
+
+private:
+    std::function<void(GraphBus::Request)> m_onRequest;
+};
+
+// Any thread.
+bool isAudioSink(GstObject* source)
+{
+    if (!source || !GST_IS_ELEMENT(source))
+        return false;
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(source));
+    const char* klass =
+        factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    return klass && std::strstr(klass, "Sink") && std::strstr(klass, "Audio");
+}
+
+} // namespace
+
+struct GraphBus::Shared
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<GraphEvent> events;
+    QObject* relay = nullptr;
+    bool errorReported = false;
+    std::function<void(HResult)> errorSink;
+    std::atomic<int> asyncDone{0};
+    GstElement* pipeline = nullptr;
+
+    // Any thread, with `mutex` held.
+    void post(Request request)
+    {
+        if (relay)
+            QCoreApplication::postEvent(relay, new RelayEvent(request));
+    }
+
+    // Any thread, with `mutex` held.
+    void push(long code, qintptr param1)
+    {
+        const bool wasEmpty = events.empty();
+        events.push_back({code, param1, 0});
+        changed.notify_all();
+        if (wasEmpty)
+            post(Request::Notify);
+    }
+};
+
+namespace {
+
+// Streaming threads (whichever thread posts the message).
+GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
+{
+    auto& shared = gst::userData<GraphBus::Shared>(data);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        const gst::ErrorPtr owned(error);
+        const HResult hr = hresultFromError(error, isAudioSink(GST_MESSAGE_SRC(message)));
+        std::lock_guard lock(shared.mutex);
+        if (shared.errorSink) {
+            shared.errorSink(hr);
+        } else if (!shared.errorReported) {
+            // A failing pipeline reports one fault from several elements; the first says most.
+            shared.errorReported = true;
+            shared.push(EC_ERRORABORT, hr);
+            shared.post(GraphBus::Request::DumpGraph);
+        }
+        break;
+    }
+    case GST_MESSAGE_EOS: {
+        std::lock_guard lock(shared.mutex);
+        shared.push(EC_COMPLETE, 0);
+        break;
+    }
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT_CAST(shared.pipeline)) {
+            std::lock_guard lock(shared.mutex);
+            ++shared.asyncDone;
+            shared.changed.notify_all();
+        }
+        break;
+    case GST_MESSAGE_CLOCK_LOST: {
+        std::lock_guard lock(shared.mutex);
+        shared.post(GraphBus::Request::ClockLost);
+        break;
+    }
+    default:
+        break;
+    }
+    // A handler that drops a message owns it.
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+} // namespace
+
+GraphBus::GraphBus(GstElement* pipeline, std::function<void(Request)> onRequest)
+    : m_shared(std::make_shared<Shared>()), m_bus(gst_element_get_bus(pipeline), gst::Ref::Adopt),
+      m_relay(std::make_unique<Relay>(std::move(onRequest)))
+{
+    m_shared->pipeline = pipeline;
+    m_shared->relay = m_relay.get();
+    gst_bus_set_sync_handler(m_bus.get(), onBusMessage, new std::shared_ptr<Shared>(m_shared),
+                             [](gpointer p) { delete static_cast<std::shared_ptr<Shared>*>(p); });
+}
+
+GraphBus::~GraphBus()
+{
+    gst_bus_set_sync_handler(m_bus.get(), nullptr, nullptr, nullptr);
+    // A handler still running elsewhere posts nothing once the relay is gone.
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->relay = nullptr;
+    m_shared->pipeline = nullptr;
+}
+
+void GraphBus::setNotifyTarget(QObject* target, int eventType)
+{
+    auto* relay = static_cast<Relay*>(m_relay.get());
+    relay->target = target;
+    relay->eventType = eventType;
+    std::lock_guard lock(m_shared->mutex);
+    if (target && !m_shared->events.empty())
+        m_shared->post(Request::Notify);
+}
+
+bool GraphBus::takeEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs)
+{
+    std::unique_lock lock(m_shared->mutex);
+    if (timeoutMs > 0)
+        m_shared->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return !m_shared->events.empty(); });
+    if (m_shared->events.empty())
+        return false;
+    const GraphEvent e = m_shared->events.front();
+    m_shared->events.pop_front();
+    code = e.code;
+    param1 = e.param1;
+    param2 = e.param2;
+    return true;
+}
+
+void GraphBus::rearmErrorReport()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->errorReported = false;
+}
+
+void GraphBus::setErrorSink(std::function<void(HResult)> sink)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->errorSink = std::move(sink);
+}
+
+int GraphBus::asyncDoneCount() const
+{
+    return m_shared->asyncDone;
+}
+
+} // namespace media

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/media/gst_p.h"
+#include "platform/media/hresult.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace media {
+
+// The graph's side of the pipeline bus. A sync handler (run on whichever streaming thread
+// posts) turns end of stream and errors into queued graph events and wakes the UI thread
+// with one event to a relay object when the queue goes from empty to non-empty; the relay
+// (UI thread) posts the player's event to the notify target if that still exists. Messages
+// are dropped after the handler, so nothing piles up on the bus.
+class GraphBus
+{
+public:
+    enum class Request
+    {
+        Notify,
+        DumpGraph,
+        ClockLost
+    };
+    // `onRequest` runs on the UI thread for DumpGraph and ClockLost.
+    GraphBus(GstElement* pipeline, std::function<void(Request)> onRequest);
+    ~GraphBus();
+    GraphBus(const GraphBus&) = delete;
+    GraphBus& operator=(const GraphBus&) = delete;
+
+    // UI thread.
+    void setNotifyTarget(QObject* target, int eventType);
+    bool takeEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs);
+    // After an error is reported, the errors that follow (a failing pipeline reports its
+    // fault from several elements, and again at each state change) are not, until this is
+    // called: when the graph is asked to stream again.
+    void rearmErrorReport();
+    // While set, errors go to `sink` (a source filter finding its streams) instead of
+    // becoming events. Called with nullptr to stop.
+    void setErrorSink(std::function<void(HResult)> sink);
+    // How many times the pipeline finished an asynchronous state change (preroll).
+    int asyncDoneCount() const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    gst::BusPtr m_bus;
+    std::unique_ptr<QObject> m_relay;
+};
+
+} // namespace media

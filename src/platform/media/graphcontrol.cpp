@@ -1,0 +1,192 @@
+#include "platform/media/filtergraph_p.h"
+
+#include <cmath>
+
+namespace media {
+
+namespace {
+
+// How long stopWhenReady waits for the frame at the current position.
+constexpr GstClockTime CueTimeout = 5 * GST_SECOND;
+
+} // namespace
+
+HResult FilterGraphImpl::setPipelineState(GstState state)
+{
+    for (const auto& filter : m_filters)
+        filterBase(filter)->prepareToStream();
+    // Running again may meet a new fault; pausing a failed graph only repeats the old one.
+    if (state == GST_STATE_PLAYING)
+        m_bus->rearmErrorReport();
+    return gst_element_set_state(m_pipeline.get(), state) == GST_STATE_CHANGE_FAILURE ? E_FAIL : S_OK;
+}
+
+HResult FilterGraphImpl::run()
+{
+    m_cuedPosition.reset();
+    const HResult hr = setPipelineState(GST_STATE_PLAYING);
+    m_state = FilterState::Running;
+    return hr;
+}
+
+HResult FilterGraphImpl::pause()
+{
+    const HResult hr = setPipelineState(GST_STATE_PAUSED);
+    m_state = FilterState::Paused;
+    return hr;
+}
+
+HResult FilterGraphImpl::stop()
+{
+    // Stopped keeps the pipeline paused, so that the frame at the position stays cued.
+    const HResult hr = setPipelineState(GST_STATE_PAUSED);
+    m_state = FilterState::Stopped;
+    return hr;
+}
+
+HResult FilterGraphImpl::stopWhenReady()
+{
+    if (const HResult hr = stop(); failed(hr))
+        return hr;
+    // Paused is reached once every renderer has its frame (in the mailbox, for video).
+    switch (gst_element_get_state(m_pipeline.get(), nullptr, nullptr, CueTimeout)) {
+    case GST_STATE_CHANGE_FAILURE:
+        return E_FAIL;
+    case GST_STATE_CHANGE_ASYNC:
+        return S_FALSE;
+    default:
+        return S_OK;
+    }
+}
+
+HResult FilterGraphImpl::setNotifyWindow(QObject* target, int eventType, qintptr)
+{
+    m_bus->setNotifyTarget(target, eventType);
+    return S_OK;
+}
+
+HResult FilterGraphImpl::getEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs)
+{
+    return m_bus->takeEvent(code, param1, param2, timeoutMs) ? S_OK : E_ABORT;
+}
+
+HResult FilterGraphImpl::freeEventParams(long, qintptr, qintptr)
+{
+    return S_OK;
+}
+
+HResult FilterGraphImpl::duration(double& seconds)
+{
+    gint64 value = 0;
+    seconds = 0;
+    if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &value) && value > 0)
+        seconds = double(value) / GST_SECOND;
+    return S_OK;
+}
+
+// Positions are stream time (what the sinks report): 0 at the start of the file, whatever
+// the timestamps of its first frames are.
+HResult FilterGraphImpl::currentPosition(double& seconds)
+{
+    if (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark) {
+        // The pipeline is flushing for a seek; it will be there soon.
+        seconds = *m_seekTarget;
+        return S_OK;
+    }
+    m_seekTarget.reset();
+    gint64 value = 0;
+    if (gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &value) && value >= 0)
+        m_lastPosition = double(value) / GST_SECOND;
+    seconds = m_lastPosition;
+    return S_OK;
+}
+
+HResult FilterGraphImpl::seek(double seconds, double rate)
+{
+    m_bus->rearmErrorReport();
+    const int mark = m_bus->asyncDoneCount();
+    // ACCURATE: the frame that contains the position, not the keyframe before it.
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const gint64 start = std::llround(seconds * GST_SECOND);
+    if (!gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, start,
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return E_FAIL;
+    m_seekTarget = seconds;
+    m_seekMark = mark;
+    m_lastPosition = seconds;
+    m_cuedPosition.reset();
+    if (m_state != FilterState::Running)
+        m_cuedPosition = seconds;
+    return S_OK;
+}
+
+HResult FilterGraphImpl::setCurrentPosition(double seconds)
+{
+    double length = 0;
+    duration(length);
+    seconds = std::max(0.0, length > 0 ? std::min(seconds, length) : seconds);
+    if (m_state != FilterState::Running && m_cuedPosition == seconds)
+        return S_OK;
+    return seek(seconds, m_rate);
+}
+
+HResult FilterGraphImpl::rate(double& rate)
+{
+    rate = m_rate;
+    return S_OK;
+}
+
+HResult FilterGraphImpl::setRate(double rate)
+{
+    if (!(rate > 0) || !std::isfinite(rate))
+        return E_INVALIDARG;
+    if (rate == m_rate)
+        return S_OK;
+    double position = 0;
+    currentPosition(position);
+    m_rate = rate;
+    // A seek to where the graph is keeps the position; the pipeline applies the rate to
+    // every stream together, and scaletempo keeps the pitch.
+    if (GST_STATE(m_pipeline.get()) < GST_STATE_PAUSED)
+        return S_OK;
+    return seek(position, rate);
+}
+
+HResult FilterGraphImpl::volume(long& volume)
+{
+    volume = m_volume;
+    return S_OK;
+}
+
+HResult FilterGraphImpl::setVolume(long volume)
+{
+    if (volume < -10000 || volume > 0)
+        return E_INVALIDARG;
+    m_volume = volume;
+    applyVolume();
+    return S_OK;
+}
+
+void FilterGraphImpl::onBusRequest(GraphBus::Request request)
+{
+    switch (request) {
+    case GraphBus::Request::DumpGraph:
+#ifndef NDEBUG
+        // Written only when GST_DEBUG_DUMP_DOT_DIR is set, as gst-play does on error.
+        GST_DEBUG_BIN_TO_DOT_FILE_WITH_TS(GST_BIN(m_pipeline.get()), GST_DEBUG_GRAPH_SHOW_ALL,
+                                          "kinovue-error");
+#endif
+        break;
+    case GraphBus::Request::ClockLost:
+        // The clock's provider (an audio sink) left: choose a new clock by pausing and running.
+        if (m_state == FilterState::Running) {
+            gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+            gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+        }
+        break;
+    case GraphBus::Request::Notify:
+        break;
+    }
+}
+
+} // namespace media

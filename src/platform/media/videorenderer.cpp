@@ -1,0 +1,270 @@
+#include "platform/media/videorenderer_p.h"
+
+#include "platform/media/dib_p.h"
+#include "platform/media/framemailbox_p.h"
+#include "platform/media/videowindow.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <mutex>
+
+namespace media {
+
+// What the renderer's streaming thread uses; kept alive by the callbacks that use it.
+struct VideoRendererImpl::Shared
+{
+    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    gst::ElementPtr capsfilter;
+
+    std::mutex mutex;
+    gst::CapsPtr inputCaps;     // caps of the decoded frames arriving at the input
+    gst::SamplePtr lastDecoded; // the newest of them, not yet converted
+    QSize appliedSize{-1, -1};  // the size the capsfilter asks for now
+
+    // Streaming or UI thread: asks the pipeline for frames of the size the window paints (or
+    // the native size). Setting the capsfilter's caps makes the converter renegotiate before
+    // its next frame.
+    void updateOutputSize()
+    {
+        QSize size = mailbox->targetSize();
+        if (size.isEmpty())
+            size = mailbox->displaySize();
+        {
+            std::lock_guard lock(mutex);
+            if (size == appliedSize)
+                return;
+            appliedSize = size;
+        }
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
+                                            "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+        if (!size.isEmpty())
+            gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT, size.height(),
+                                nullptr);
+        const gst::CapsPtr owned(caps, gst::Ref::Adopt);
+        g_object_set(capsfilter.get(), "caps", caps, nullptr);
+    }
+
+    // Streaming or UI thread: the decoded stream's caps are known.
+    void setInputCaps(GstCaps* caps)
+    {
+        GstVideoInfo info;
+        if (!caps || !gst_video_info_from_caps(&info, caps))
+            return;
+        {
+            std::lock_guard lock(mutex);
+            inputCaps = gst::CapsPtr(caps, gst::Ref::Add);
+        }
+        // Square pixels: keep the height, widen or narrow the width.
+        const int width = int(gst_util_uint64_scale_int_round(guint64(GST_VIDEO_INFO_WIDTH(&info)),
+                                                              GST_VIDEO_INFO_PAR_N(&info),
+                                                              std::max(1, GST_VIDEO_INFO_PAR_D(&info))));
+        mailbox->setDisplaySize(QSize(width, GST_VIDEO_INFO_HEIGHT(&info)));
+        updateOutputSize();
+    }
+
+    // Streaming thread: pairs the converted frame with the decoded one it was made from.
+    void deliver(GstSample* converted)
+    {
+        gst::SamplePtr shown(converted, gst::Ref::Adopt);
+        gst::SamplePtr decoded;
+        {
+            std::lock_guard lock(mutex);
+            GstBuffer* a = gst_sample_get_buffer(shown.get());
+            GstBuffer* b = lastDecoded ? gst_sample_get_buffer(lastDecoded.get()) : nullptr;
+            if (a && b && GST_BUFFER_PTS(a) == GST_BUFFER_PTS(b))
+                decoded = lastDecoded;
+        }
+        mailbox->store(std::move(shown), std::move(decoded));
+    }
+};
+
+namespace {
+
+// Streaming thread: notes the decoded frames and their caps on their way into the converter.
+GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& shared = gst::userData<VideoRendererImpl::Shared>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        std::lock_guard lock(shared.mutex);
+        shared.lastDecoded =
+            gst::SamplePtr(gst_sample_new(buffer, shared.inputCaps.get(), nullptr, nullptr), gst::Ref::Adopt);
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        shared.setInputCaps(caps);
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        std::lock_guard lock(shared.mutex);
+        shared.lastDecoded.reset();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Streaming thread.
+GstFlowReturn onPreroll(GstAppSink* sink, gpointer data)
+{
+    if (GstSample* sample = gst_app_sink_try_pull_preroll(sink, 0))
+        gst::userData<VideoRendererImpl::Shared>(data).deliver(sample);
+    return GST_FLOW_OK;
+}
+
+// Streaming thread.
+GstFlowReturn onSample(GstAppSink* sink, gpointer data)
+{
+    if (GstSample* sample = gst_app_sink_try_pull_sample(sink, 0))
+        gst::userData<VideoRendererImpl::Shared>(data).deliver(sample);
+    return GST_FLOW_OK;
+}
+
+} // namespace
+
+std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
+{
+    gst::ensureInit();
+    auto shared = std::make_shared<VideoRendererImpl::Shared>();
+    gst::ElementPtr bin(gst_bin_new(nullptr), gst::Ref::Sink);
+    gst::ElementPtr convert = gst::makeElement("videoconvertscale");
+    shared->capsfilter = gst::makeElement("capsfilter");
+    gst::ElementPtr sink = gst::makeElement("appsink");
+    if (!convert || !shared->capsfilter || !sink)
+        return nullptr;
+    // Stretch mode asks for the window's proportions: scale to them, no borders. Converting
+    // is the costliest step after decoding; chroma taken as it comes and no dithering (8-bit
+    // in, 8-bit out) cut it by a third without a visible difference.
+    g_object_set(convert.get(), "add-borders", FALSE, nullptr);
+    gst_util_set_object_arg(G_OBJECT(convert.get()), "chroma-mode", "none");
+    gst_util_set_object_arg(G_OBJECT(convert.get()), "dither", "none");
+    g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
+                 "qos", TRUE, "max-lateness", gint64(20 * GST_MSECOND), nullptr);
+    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), shared->capsfilter.get(), sink.get(), nullptr);
+    gst_element_link_many(convert.get(), shared->capsfilter.get(), sink.get(), nullptr);
+    shared->updateOutputSize();
+
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_preroll = onPreroll;
+    callbacks.new_sample = onSample;
+    gst_app_sink_set_callbacks(
+        GST_APP_SINK(sink.get()), &callbacks, new std::shared_ptr<VideoRendererImpl::Shared>(shared),
+        [](gpointer p) { delete static_cast<std::shared_ptr<VideoRendererImpl::Shared>*>(p); });
+
+    gst::PadPtr target(gst_element_get_static_pad(convert.get(), "sink"), gst::Ref::Adopt);
+    GstPad* input = gst_ghost_pad_new("sink", target.get());
+    gst_element_add_pad(bin.get(), input);
+    gst::addProbe(input,
+                  GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                  GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                  watchInput, shared);
+    return std::make_shared<VideoRendererImpl>(kind, std::move(bin), std::move(shared));
+}
+
+VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin,
+                                     std::shared_ptr<Shared> shared)
+    : FilterImpl<VideoRenderer>(std::move(bin)), m_kind(kind), m_shared(std::move(shared)),
+      m_input(gst_element_get_static_pad(element(), "sink"), gst::Ref::Adopt),
+      m_window(new VideoWindow(m_shared->mailbox))
+{
+    auto shared_ = m_shared;
+    QObject::connect(m_window, &VideoWindow::targetSizeChanged, m_window, [shared_](QSize size) {
+        shared_->mailbox->setTargetSize(size);
+        shared_->updateOutputSize();
+    });
+}
+
+VideoRendererImpl::~VideoRendererImpl()
+{
+    // No streaming thread may touch the window once it is gone.
+    stopElement();
+    delete m_window.data();
+}
+
+AspectRatioControl* VideoRendererImpl::aspectRatioControl()
+{
+    return m_kind == VideoRendererKind::Vmr7 ? this : nullptr;
+}
+
+bool VideoRendererImpl::isConnected() const
+{
+    return graphImpl() && gst_pad_is_linked(m_input.get());
+}
+
+HResult VideoRendererImpl::nativeVideoSize(long& width, long& height) const
+{
+    const QSize size = isConnected() ? m_shared->mailbox->displaySize() : QSize(0, 0);
+    width = size.width();
+    height = size.height();
+    return S_OK;
+}
+
+HResult VideoRendererImpl::getCurrentImage(long* size, unsigned char* buffer)
+{
+    if (!size)
+        return E_POINTER;
+    if (!isConnected())
+        return VFW_E_NOT_CONNECTED;
+    const QSize native = m_shared->mailbox->displaySize();
+    gst::SamplePtr frame = m_shared->mailbox->decoded();
+    if (!frame)
+        frame = m_shared->mailbox->shown();
+    if (!frame || native.isEmpty())
+        return E_UNEXPECTED;
+    const qint64 bytes = dibByteCount(native);
+    if (!buffer) {
+        *size = long(bytes);
+        return S_OK;
+    }
+    if (*size < bytes)
+        return E_OUTOFMEMORY;
+    return writeDib(frame, native, buffer) ? S_OK : E_FAIL;
+}
+
+HResult VideoRendererImpl::setAspectRatioMode(AspectRatioMode mode)
+{
+    if (mode != AspectRatioMode::None && mode != AspectRatioMode::LetterBox)
+        return E_INVALIDARG;
+    m_aspectMode = mode;
+    if (m_window)
+        m_window->setLetterBox(mode == AspectRatioMode::LetterBox);
+    return S_OK;
+}
+
+HResult VideoRendererImpl::aspectRatioMode(AspectRatioMode& mode) const
+{
+    mode = m_aspectMode;
+    return S_OK;
+}
+
+std::vector<GstPad*> VideoRendererImpl::pinPads() const
+{
+    return {m_input.get()};
+}
+
+QString VideoRendererImpl::pinName(GstPad*) const
+{
+    return m_kind == VideoRendererKind::VideoRenderer ? QStringLiteral("Input")
+                                                      : QStringLiteral("VMR Input0");
+}
+
+void VideoRendererImpl::onLinked(GstPad* pad, GstPad* peer)
+{
+    FilterImpl<VideoRenderer>::onLinked(pad, peer);
+    gst::CapsPtr caps(gst_pad_get_current_caps(peer), gst::Ref::Adopt);
+    m_shared->setInputCaps(caps.get());
+    if (m_window)
+        m_window->setConnected(true);
+}
+
+void VideoRendererImpl::onUnlinked(GstPad*)
+{
+    if (m_window)
+        m_window->setConnected(false);
+}
+
+void VideoRendererImpl::detach()
+{
+    FilterImpl<VideoRenderer>::detach();
+    if (m_window)
+        m_window->setConnected(false);
+}
+
+} // namespace media

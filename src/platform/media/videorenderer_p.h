@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/media/filterbase_p.h"
+#include "platform/media/videorenderer.h"
+#include "platform/media/videowindow.h"
+
+#include <QPointer>
+
+namespace media {
+
+class FrameMailbox;
+
+// The video renderer: a bin "videoconvertscale ! capsfilter ! appsink" behind one input pin.
+// The capsfilter asks for BGRx at the size the window paints the picture at while the window
+// is shown (so painting is a plain blit), and at the native size otherwise.
+//
+// getCurrentImage gives the native size in every case: the renderer keeps a reference to the
+// newest decoded frame beside the converted one and converts that on demand.
+class VideoRendererImpl final : public FilterImpl<VideoRenderer>, public AspectRatioControl
+{
+public:
+    struct Shared;
+
+    VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin, std::shared_ptr<Shared> shared);
+    ~VideoRendererImpl() override;
+
+    // Filter
+    VideoRenderer* asVideoRenderer() override { return this; }
+    AspectRatioControl* aspectRatioControl() override;
+
+    // VideoRenderer
+    VideoRendererKind kind() const override { return m_kind; }
+    VideoWindow* window() const override { return m_window.data(); }
+    HResult nativeVideoSize(long& width, long& height) const override;
+    HResult getCurrentImage(long* size, unsigned char* buffer) override;
+
+    // AspectRatioControl
+    HResult setAspectRatioMode(AspectRatioMode mode) override;
+    HResult aspectRatioMode(AspectRatioMode& mode) const override;
+
+    // FilterBase
+    std::vector<GstPad*> pinPads() const override;
+    QString pinName(GstPad* pad) const override;
+    bool inPipelineOnlyWhileLinked() const override { return true; }
+    void onLinked(GstPad* pad, GstPad* peer) override;
+    void onUnlinked(GstPad* pad) override;
+    void detach() override;
+
+    bool isConnected() const;
+
+private:
+    VideoRendererKind m_kind;
+    std::shared_ptr<Shared> m_shared;
+    gst::PadPtr m_input;
+    QPointer<VideoWindow> m_window;
+    AspectRatioMode m_aspectMode = AspectRatioMode::None;
+};
+
+} // namespace media

@@ -1,0 +1,272 @@
+#include "platform/media/videowindow.h"
+
+#include "platform/media/framemailbox_p.h"
+#include "platform/media/mediamath.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWheelEvent>
+
+namespace media {
+
+VideoWindow::VideoWindow(std::shared_ptr<FrameMailbox> mailbox) : m_mailbox(std::move(mailbox))
+{
+    // Every pixel is painted in paintEvent (picture plus black bars).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    m_mailbox->setWakeTarget(this);
+}
+
+VideoWindow::~VideoWindow()
+{
+    m_mailbox->setWakeTarget(nullptr);
+}
+
+void VideoWindow::putOwner(QWidget* owner)
+{
+    m_owner = owner;
+    if (!m_fullScreen)
+        setParent(owner);
+    updateVisibility();
+}
+
+void VideoWindow::putWindowStyle(long style)
+{
+    // A child window is all the player asks for; the value is kept for completeness.
+    m_style = style;
+}
+
+void VideoWindow::putMessageDrain(QWidget* drain)
+{
+    m_drain = drain;
+}
+
+void VideoWindow::setWindowForeground(bool foreground)
+{
+    if (!foreground || !isVisible())
+        return;
+    raise();
+    if (m_fullScreen)
+        activateWindow();
+}
+
+void VideoWindow::setWindowPosition(int left, int top, int width, int height)
+{
+    const QRect r(left, top, width, height);
+    if (m_fullScreen)
+        m_windowedGeometry = r;
+    else
+        setGeometry(r);
+}
+
+bool VideoWindow::fullScreenMode() const
+{
+    return m_fullScreen;
+}
+
+void VideoWindow::putFullScreenMode(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    if (on) {
+        m_windowedGeometry = geometry();
+        QScreen* target = m_owner ? m_owner->screen() : screen();
+        setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        if (target) {
+            setScreen(target);
+            setGeometry(target->geometry());
+        }
+        // Alone on the screen, the window gets the keys and plain moves itself and hands them
+        // to the drain.
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    } else {
+        setMouseTracking(false);
+        setFocusPolicy(Qt::NoFocus);
+        setParent(m_owner);
+        setGeometry(m_windowedGeometry);
+    }
+    updateVisibility();
+    if (on && isVisible()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void VideoWindow::putAutoShow(bool on)
+{
+    m_autoShow = on;
+    updateVisibility();
+}
+
+bool VideoWindow::autoShow() const
+{
+    return m_autoShow;
+}
+
+void VideoWindow::setLetterBox(bool on)
+{
+    m_letterBox = on;
+    updateTargetSize();
+    update();
+}
+
+bool VideoWindow::letterBox() const
+{
+    return m_letterBox;
+}
+
+void VideoWindow::setConnected(bool connected)
+{
+    m_connected = connected;
+    updateVisibility();
+    update();
+}
+
+QRect VideoWindow::pictureRect() const
+{
+    return pictureRectIn(rect(), m_mailbox->displaySize(), m_letterBox);
+}
+
+void VideoWindow::updateVisibility()
+{
+    const bool show = m_connected && m_autoShow && m_owner;
+    if (show && m_fullScreen)
+        showFullScreen();
+    else
+        setVisible(show);
+    updateTargetSize();
+}
+
+void VideoWindow::updateTargetSize()
+{
+    QSize target;
+    if (isVisible() && m_connected)
+        target = pictureRect().size() * devicePixelRatio();
+    if (target == m_targetSize)
+        return;
+    m_targetSize = target;
+    Q_EMIT targetSizeChanged(target);
+}
+
+bool VideoWindow::event(QEvent* e)
+{
+    if (e->type() == FrameMailbox::frameEventType()) {
+        m_mailbox->wakeTaken();
+        updateTargetSize(); // the stream's size may have changed
+        update();
+        return true;
+    }
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        updateTargetSize();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+        if (forwardToDrain(e))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+// Re-sends an input event to the message drain, positions mapped through global coordinates.
+// While the window is a child of the drain, Qt's own propagation already gets it there.
+bool VideoWindow::forwardToDrain(QEvent* e)
+{
+    QWidget* drain = m_drain;
+    if (!drain || drain == this || (!m_fullScreen && drain->isAncestorOf(this)))
+        return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto* me = static_cast<QMouseEvent*>(e);
+        const QPointF global = me->globalPosition();
+        QMouseEvent copy(me->type(), drain->mapFromGlobal(global), global, me->button(), me->buttons(),
+                         me->modifiers(), me->pointingDevice());
+        QCoreApplication::sendEvent(drain, &copy);
+        break;
+    }
+    case QEvent::Wheel: {
+        const auto* we = static_cast<QWheelEvent*>(e);
+        const QPointF global = we->globalPosition();
+        QWheelEvent copy(drain->mapFromGlobal(global), global, we->pixelDelta(), we->angleDelta(),
+                         we->buttons(), we->modifiers(), we->phase(), we->inverted(), we->source(),
+                         we->pointingDevice());
+        QCoreApplication::sendEvent(drain, &copy);
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* ke = static_cast<QKeyEvent*>(e);
+        QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->nativeScanCode(), ke->nativeVirtualKey(),
+                       ke->nativeModifiers(), ke->text(), ke->isAutoRepeat(), ke->count());
+        QCoreApplication::sendEvent(drain, &copy);
+        break;
+    }
+    case QEvent::ContextMenu: {
+        const auto* ce = static_cast<QContextMenuEvent*>(e);
+        QContextMenuEvent copy(ce->reason(), drain->mapFromGlobal(ce->globalPos()), ce->globalPos(),
+                               ce->modifiers());
+        QCoreApplication::sendEvent(drain, &copy);
+        break;
+    }
+    default:
+        return false;
+    }
+    e->accept();
+    return true;
+}
+
+void VideoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect picture = pictureRect();
+    const QRegion bars = QRegion(rect()).subtracted(picture);
+    for (const QRect& r : bars)
+        painter.fillRect(r, Qt::black);
+
+    const MappedFrame frame(m_mailbox->shown());
+    QImage image = frame.image();
+    if (image.isNull()) {
+        painter.fillRect(picture, Qt::black);
+        return;
+    }
+    const qreal dpr = devicePixelRatio();
+    if (image.size() == picture.size() * dpr) {
+        // Frames come at the painted size: a plain blit.
+        image.setDevicePixelRatio(dpr);
+        painter.drawImage(picture.topLeft(), image);
+    } else {
+        // Until the pipeline delivers the new size (or while paused on an older frame).
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture, image);
+    }
+}
+
+void VideoWindow::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    updateTargetSize();
+}
+
+} // namespace media

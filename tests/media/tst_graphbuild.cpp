@@ -1,0 +1,311 @@
+#include "tst_graphbuild.h"
+
+#include "mediatest.h"
+#include "platform/media/devices.h"
+#include "platform/media/sources.h"
+#include "platform/media/videowindow.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using namespace media;
+using mediatest::Player;
+
+namespace {
+
+QStringList filterNames(FilterGraph& graph)
+{
+    QStringList names;
+    for (const auto& f : graph.enumFilters())
+        names << f->name();
+    return names;
+}
+
+std::shared_ptr<Pin> onlyPin(const std::shared_ptr<Filter>& filter)
+{
+    std::vector<std::shared_ptr<Pin>> pins;
+    filter->enumPins(pins);
+    return pins.size() == 1 ? pins.front() : nullptr;
+}
+
+std::shared_ptr<Pin> peerOf(const std::shared_ptr<Pin>& pin)
+{
+    std::shared_ptr<Pin> peer;
+    return pin && succeeded(pin->connectedTo(peer)) ? peer : nullptr;
+}
+
+int entriesIn(const char* dir)
+{
+    return int(QDir(QString::fromLatin1(dir))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                   .size());
+}
+
+} // namespace
+
+void TestGraphBuild::renderVideoAndAudio()
+{
+    Player p("clip720.mp4");
+    QCOMPARE(p.rendered, S_OK);
+    // Most recently added first: the audio renderer, the source (named after the file), ours.
+    QCOMPARE(filterNames(*p.graph), QStringList({DefaultAudioDeviceName, fixturePath("clip720.mp4"),
+                                                 QStringLiteral("Video Mix Renderer")}));
+
+    const auto videoPeer = peerOf(onlyPin(p.renderer));
+    QVERIFY(videoPeer);
+    QCOMPARE(videoPeer->direction(), PinDirection::Output);
+    QCOMPARE(videoPeer->filter()->name(), fixturePath("clip720.mp4"));
+    QCOMPARE(peerOf(videoPeer), onlyPin(p.renderer));
+
+    const auto audio = p.graph->findFilterByName(DefaultAudioDeviceName);
+    QVERIFY(audio);
+    const auto audioPeer = peerOf(onlyPin(audio));
+    QVERIFY(audioPeer);
+    QCOMPARE(audioPeer->filter(), videoPeer->filter());
+
+    long width = 0, height = 0;
+    QCOMPARE(p.graph->videoWidth(width), S_OK);
+    QCOMPARE(p.graph->videoHeight(height), S_OK);
+    QCOMPARE(width, 1280L);
+    QCOMPARE(height, 720L);
+    double duration = 0;
+    p.graph->duration(duration);
+    QVERIFY2(qAbs(duration - 4.0) < 0.1, qPrintable(QString::number(duration)));
+    QCOMPARE(p.graph->state(), FilterState::Stopped);
+}
+
+void TestGraphBuild::renderAudioOnly()
+{
+    Player p("audio.m4a");
+    QCOMPARE(p.rendered, S_OK);
+    std::shared_ptr<Pin> peer;
+    QCOMPARE(onlyPin(p.renderer)->connectedTo(peer), VFW_E_NOT_CONNECTED);
+    QVERIFY(!peer);
+    QVERIFY(peerOf(onlyPin(p.graph->findFilterByName(DefaultAudioDeviceName))));
+    long width = -1;
+    p.graph->videoWidth(width);
+    QCOMPARE(width, 0L);
+    double duration = 0;
+    p.graph->duration(duration);
+    QVERIFY2(qAbs(duration - 3.0) < 0.1, qPrintable(QString::number(duration)));
+    // An audio-only graph still runs, with the unconnected renderer left out.
+    QCOMPARE(p.graph->run(), S_OK);
+    QTRY_VERIFY(mediatest::position(*p.graph) > 0.2);
+}
+
+void TestGraphBuild::renderFailureLeavesGraph_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<HResult>("expected");
+    QTest::newRow("not media") << fixturePath("notmedia.mp4") << VFW_E_UNKNOWN_FILE_TYPE;
+    QTest::newRow("missing") << fixturePath("no-such-file.mp4") << E_FILE_NOT_FOUND;
+    QTest::newRow("folder") << QDir::tempPath() << E_ACCESS_DENIED;
+    QTest::newRow("empty") << QString() << E_INVALIDARG;
+}
+
+void TestGraphBuild::renderFailureLeavesGraph()
+{
+    QFETCH(QString, path);
+    QFETCH(HResult, expected);
+    Player p;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(p.graph->renderFile(path), expected);
+    QVERIFY2(timer.elapsed() < 3000, "a file that is no media fails quickly"); // far below the build timeout
+    QCOMPARE(filterNames(*p.graph), QStringList({QStringLiteral("Video Mix Renderer")}));
+    QVERIFY(!peerOf(onlyPin(p.renderer)));
+    // The graph is as good as new.
+    QCOMPARE(p.graph->renderFile(fixturePath("clip_b.mp4")), S_OK);
+    QVERIFY(peerOf(onlyPin(p.renderer)));
+}
+
+void TestGraphBuild::urlWaitIsBounded()
+{
+    // A server that takes the connection and never answers.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    Player p;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(server.serverPort());
+    QCOMPARE(p.graph->renderFile(url), VFW_E_TIMEOUT);
+    QCOMPARE(filterNames(*p.graph), QStringList({QStringLiteral("Video Mix Renderer")}));
+}
+
+void TestGraphBuild::teardownAsThePlayerDoes()
+{
+    Player p("clip720.mp4");
+    QCOMPARE(p.rendered, S_OK);
+    auto* window = p.renderer->window();
+    auto owner = std::make_unique<QWidget>();
+    owner->resize(320, 240);
+    owner->show();
+    p.graph->putOwner(owner.get());
+    QVERIFY(window->isVisible());
+    p.graph->run();
+    QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
+
+    QCOMPARE(p.graph->stop(), S_OK);
+    for (const auto& filter : p.graph->enumFilters()) {
+        std::vector<std::shared_ptr<Pin>> pins;
+        filter->enumPins(pins);
+        for (const auto& pin : pins) {
+            std::shared_ptr<Pin> peer;
+            if (succeeded(pin->connectedTo(peer))) {
+                QCOMPARE(peer->disconnect(), S_OK);
+                QCOMPARE(pin->disconnect(), S_OK);
+            }
+        }
+    }
+    QVERIFY(!window->isVisible());
+    for (const auto& filter : p.graph->enumFilters())
+        QVERIFY(!peerOf(onlyPin(filter)) || filter->name() == fixturePath("clip720.mp4"));
+    int removed = 0;
+    while (!p.graph->enumFilters().empty()) {
+        QCOMPARE(p.graph->removeFilter(p.graph->enumFilters()[0]), S_OK);
+        QVERIFY(++removed <= 3);
+    }
+    QCOMPARE(removed, 3);
+    QVERIFY(!p.renderer->graph());
+    QVERIFY(p.renderer->name().isEmpty());
+    // The renderer outlives its graph, as the player keeps it until the next file.
+    p.graph.reset();
+    QVERIFY(!window->isVisible());
+    long size = 0;
+    QCOMPARE(p.renderer->getCurrentImage(&size, nullptr), VFW_E_NOT_CONNECTED);
+}
+
+void TestGraphBuild::disconnectIsPerEnd()
+{
+    Player p("clip_b.mp4");
+    const auto input = onlyPin(p.renderer);
+    const auto output = peerOf(input);
+    QVERIFY(output);
+    QCOMPARE(output->disconnect(), S_OK);
+    // The input keeps its end until it is disconnected itself.
+    QCOMPARE(peerOf(input), output);
+    QVERIFY(!peerOf(output));
+    QCOMPARE(p.graph->connect(output, input), VFW_E_ALREADY_CONNECTED);
+    QCOMPARE(input->disconnect(), S_OK);
+    QVERIFY(!peerOf(input));
+    QCOMPARE(input->disconnect(), S_FALSE);
+    // And the two connect again.
+    QCOMPARE(p.graph->connect(output, input), S_OK);
+    QCOMPARE(peerOf(input), output);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(!mediatest::currentImage(*p.graph).isNull());
+}
+
+void TestGraphBuild::asfReaderFallback()
+{
+    Player p;
+    const auto reader = createAsfReader();
+    QVERIFY(reader);
+    std::vector<std::shared_ptr<Pin>> pins;
+    reader->enumPins(pins);
+    QVERIFY(pins.empty());
+    QCOMPARE(p.graph->addFilter(reader, QStringLiteral("WM ASF Reader")), S_OK);
+    QCOMPARE(reader->load(fixturePath("clip720.mp4")), S_OK);
+    reader->enumPins(pins);
+    QCOMPARE(int(pins.size()), 1); // the audio stream; the video stream is not offered
+    QCOMPARE(pins[0]->direction(), PinDirection::Output);
+
+    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
+    std::shared_ptr<Filter> audio;
+    for (const auto& m : monikers)
+        if (m->friendlyName() == DefaultAudioDeviceName)
+            QCOMPARE(m->bindToObject(audio), S_OK);
+    QVERIFY(audio);
+    QCOMPARE(p.graph->addFilter(audio, DefaultAudioDeviceName), S_OK);
+    // Audio does not go into a video renderer.
+    QCOMPARE(p.graph->connect(pins[0], onlyPin(p.renderer)), VFW_E_CANNOT_CONNECT);
+    QCOMPARE(p.graph->connect(pins[0], onlyPin(audio)), S_OK);
+    QCOMPARE(peerOf(pins[0]), onlyPin(audio));
+
+    p.graph->stop();
+    p.graph->setCurrentPosition(0);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QCOMPARE(p.graph->run(), S_OK);
+    QTRY_VERIFY(mediatest::position(*p.graph) > 0.3);
+    double duration = 0;
+    p.graph->duration(duration);
+    QVERIFY(qAbs(duration - 4.0) < 0.1);
+}
+
+void TestGraphBuild::asfReaderRefuses_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<HResult>("expected");
+    QTest::newRow("not media") << "notmedia.mp4" << VFW_E_UNKNOWN_FILE_TYPE;
+    QTest::newRow("no audio") << "long200.mp4" << VFW_E_UNSUPPORTED_STREAM;
+    QTest::newRow("missing") << "no-such-file.mp4" << E_FILE_NOT_FOUND;
+}
+
+void TestGraphBuild::asfReaderRefuses()
+{
+    QFETCH(QString, fixture);
+    QFETCH(HResult, expected);
+    Player p;
+    const auto reader = createAsfReader();
+    QCOMPARE(reader->load(fixturePath(fixture)), VFW_E_WRONG_STATE); // not in a graph yet
+    p.graph->addFilter(reader, QStringLiteral("WM ASF Reader"));
+    QCOMPARE(reader->load(fixturePath(fixture)), expected);
+    std::vector<std::shared_ptr<Pin>> pins;
+    reader->enumPins(pins);
+    QVERIFY(pins.empty());
+    // A failed reader does not hold up the graph.
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QCOMPARE(p.graph->run(), S_OK);
+}
+
+void TestGraphBuild::deviceEnumerator()
+{
+    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
+    QVERIFY(!monikers.empty());
+    QCOMPARE(monikers.front()->friendlyName(), std::optional<QString>(DefaultAudioDeviceName));
+    if (mediatest::pulseServerRuns()) {
+        // The test server's null sink is listed under its description.
+        QVERIFY2(monikers.size() >= 2, "the sound server's sinks follow the default output");
+        for (size_t i = 1; i < monikers.size(); ++i) {
+            std::shared_ptr<Filter> f;
+            QCOMPARE(monikers[i]->bindToObject(f), S_OK);
+            QVERIFY(f);
+        }
+    }
+    monikers.push_back(nullptr);
+    QCOMPARE(DeviceEnumerator::createClassEnumerator(QUuid::createUuid(), monikers), S_FALSE);
+    QVERIFY(monikers.empty());
+}
+
+void TestGraphBuild::repeatedOpensLeakNothing()
+{
+    const auto cycle = [] {
+        Player p("clip_b.mp4");
+        QCOMPARE(p.rendered, S_OK);
+        p.graph->stop();
+        p.graph->setCurrentPosition(0);
+        p.graph->stopWhenReady();
+        p.graph->run();
+        p.graph->stop();
+        for (const auto& filter : p.graph->enumFilters()) {
+            std::vector<std::shared_ptr<Pin>> pins;
+            filter->enumPins(pins);
+            for (const auto& pin : pins)
+                if (const auto peer = peerOf(pin)) {
+                    peer->disconnect();
+                    pin->disconnect();
+                }
+        }
+        while (!p.graph->enumFilters().empty())
+            p.graph->removeFilter(p.graph->enumFilters()[0]);
+    };
+    for (int i = 0; i < 3; ++i)
+        cycle();
+    const int fds = entriesIn("/proc/self/fd");
+    const int threads = entriesIn("/proc/self/task");
+    for (int i = 0; i < 40; ++i)
+        cycle();
+    QTRY_COMPARE(entriesIn("/proc/self/task"), threads);
+    QCOMPARE(entriesIn("/proc/self/fd"), fds);
+}

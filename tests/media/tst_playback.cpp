@@ -1,0 +1,320 @@
+#include "tst_playback.h"
+
+#include "barcode.h"
+#include "mediatest.h"
+#include "platform/media/mediamath.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace media;
+using mediatest::Player;
+
+namespace {
+
+// Counts the graph-notify events a target receives.
+class NotifyTarget : public QObject
+{
+public:
+    static constexpr int Type = QEvent::User + 77;
+    int received = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != Type)
+            return QObject::event(e);
+        ++received;
+        return true;
+    }
+};
+
+int frameShown(FilterGraph& graph)
+{
+    return readBarcode(mediatest::currentImage(graph));
+}
+
+} // namespace
+
+void TestPlayback::seekShowsTheFrameContainingTheTime_data()
+{
+    QTest::addColumn<bool>("paused"); // otherwise stopped
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("frame");
+    // 30 fps, a keyframe every 30 frames: most of these lie between keyframes.
+    for (const bool paused : {false, true}) {
+        const char* state = paused ? "paused" : "stopped";
+        QTest::addRow("%s 0", state) << paused << 0.0 << 0;
+        QTest::addRow("%s 0.51", state) << paused << 0.51 << 15;
+        QTest::addRow("%s 1.05", state) << paused << 1.05 << 31;
+        QTest::addRow("%s 1.99", state) << paused << 1.99 << 59;
+        QTest::addRow("%s 2.5", state) << paused << 2.5 << 75;
+        QTest::addRow("%s 3.98", state) << paused << 3.98 << 119;
+    }
+}
+
+void TestPlayback::seekShowsTheFrameContainingTheTime()
+{
+    QFETCH(bool, paused);
+    QFETCH(double, seconds);
+    QFETCH(int, frame);
+    Player p("clip720.mp4");
+    QCOMPARE(p.rendered, S_OK);
+    if (paused) {
+        QCOMPARE(p.graph->pause(), S_OK);
+    } else {
+        // Away first, so that the seek has to move.
+        p.graph->setCurrentPosition(2.2);
+        p.graph->stop();
+    }
+    QCOMPARE(p.graph->setCurrentPosition(seconds), S_OK);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QCOMPARE(frameShown(*p.graph), frame);
+    QVERIFY(qAbs(mediatest::position(*p.graph) - seconds) < 0.001);
+    QCOMPARE(p.graph->state(), FilterState::Stopped);
+}
+
+void TestPlayback::seekWhileRunning_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("frame");
+    QTest::newRow("mid first second") << 0.5 << 15;
+    QTest::newRow("mid second second") << 1.5 << 45;
+    QTest::newRow("late third second") << 2.8 << 84;
+}
+
+void TestPlayback::seekWhileRunning()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, frame);
+    Player p("clip720.mp4");
+    p.graph->run();
+    QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
+    QCOMPARE(p.graph->setCurrentPosition(seconds), S_OK);
+    QCOMPARE(p.graph->state(), FilterState::Running);
+    // Playback goes on from the frame at the time, not from the keyframe before it.
+    int shown = -1;
+    QTRY_VERIFY((shown = frameShown(*p.graph)) >= frame);
+    QVERIFY2(shown < frame + 15, qPrintable(QString::number(shown)));
+}
+
+void TestPlayback::stopAndRewindShowsFrameZero()
+{
+    Player p("clip720.mp4");
+    p.graph->stop();
+    p.graph->setCurrentPosition(0);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QCOMPARE(frameShown(*p.graph), 0);
+    p.graph->run();
+    QTRY_VERIFY(frameShown(*p.graph) > 10);
+    p.graph->stop();
+    QCOMPARE(p.graph->state(), FilterState::Stopped);
+    p.graph->setCurrentPosition(0);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QCOMPARE(frameShown(*p.graph), 0);
+    QCOMPARE(mediatest::position(*p.graph), 0.0);
+}
+
+void TestPlayback::currentImageIsNativeSize()
+{
+    Player p("clip720.mp4");
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    p.graph->putOwner(&owner);
+    p.graph->setWindowPosition(0, 0, 400, 300);
+    p.graph->setCurrentPosition(1.5);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    // The window gets small frames; the image is still the file's own size.
+    const QImage image = mediatest::currentImage(*p.graph);
+    QCOMPARE(image.size(), QSize(1280, 720));
+    QCOMPARE(readBarcode(image), 45);
+}
+
+void TestPlayback::positionAndDuration()
+{
+    Player p("long200.mp4");
+    QCOMPARE(p.rendered, S_OK);
+    double duration = 0;
+    QCOMPARE(p.graph->duration(duration), S_OK);
+    QVERIFY2(qAbs(duration - 200.0) < 0.5, qPrintable(QString::number(duration)));
+    QCOMPARE(mediatest::position(*p.graph), 0.0);
+    QCOMPARE(p.graph->setCurrentPosition(123.4), S_OK);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(qAbs(mediatest::position(*p.graph) - 123.4) < 0.001);
+    p.graph->run();
+    QTRY_VERIFY(mediatest::position(*p.graph) > 123.6);
+    QVERIFY(mediatest::position(*p.graph) < 130);
+    // Past the end is the end.
+    p.graph->setCurrentPosition(500);
+    QVERIFY(mediatest::position(*p.graph) <= duration);
+}
+
+void TestPlayback::rateKeepsPosition()
+{
+    Player p("clip720.mp4");
+    p.graph->setCurrentPosition(1.0);
+    p.graph->stopWhenReady();
+    QCOMPARE(p.graph->setRate(2.0), S_OK);
+    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    double rate = 0;
+    p.graph->rate(rate);
+    QCOMPARE(rate, 2.0);
+    QVERIFY(qAbs(mediatest::position(*p.graph) - 1.0) < 0.04);
+    QCOMPARE(frameShown(*p.graph), 30);
+    QCOMPARE(p.graph->setRate(0), E_INVALIDARG);
+    QCOMPARE(p.graph->setRate(-1), E_INVALIDARG);
+    // Later seeks keep the rate, and both streams play on to the end together.
+    NotifyTarget target;
+    p.graph->setNotifyWindow(&target, NotifyTarget::Type, 0);
+    p.graph->setCurrentPosition(3.0);
+    p.graph->run();
+    QTRY_COMPARE(target.received, 1);
+    long code = 0;
+    qintptr a = 0, b = 0;
+    QCOMPARE(p.graph->getEvent(code, a, b, 0), S_OK);
+    QCOMPARE(code, EC_COMPLETE);
+}
+
+void TestPlayback::volumeToGain_data()
+{
+    QTest::addColumn<long>("volume");
+    QTest::addColumn<double>("gain");
+    QTest::newRow("full") << 0L << 1.0;
+    QTest::newRow("-6 dB") << -600L << 0.501187;
+    QTest::newRow("-10 dB") << -1000L << 0.316228;
+    QTest::newRow("-20 dB") << -2000L << 0.1;
+    QTest::newRow("-60 dB") << -6000L << 0.001;
+    QTest::newRow("-99.99 dB") << -9999L << 1.00115e-5;
+    QTest::newRow("silence") << -10000L << 0.0;
+}
+
+void TestPlayback::volumeToGain()
+{
+    QFETCH(long, volume);
+    QFETCH(double, gain);
+    QVERIFY2(qAbs(linearGain(volume) - gain) <= gain * 1e-4,
+             qPrintable(QStringLiteral("%1 -> %2").arg(volume).arg(linearGain(volume))));
+}
+
+void TestPlayback::volumeRange()
+{
+    Player p("clip_b.mp4");
+    long volume = 1;
+    QCOMPARE(p.graph->volume(volume), S_OK);
+    QCOMPARE(volume, 0L);
+    QCOMPARE(p.graph->setVolume(-2000), S_OK);
+    QCOMPARE(p.graph->setVolume(1), E_INVALIDARG);
+    QCOMPARE(p.graph->setVolume(-10001), E_INVALIDARG);
+    p.graph->volume(volume);
+    QCOMPARE(volume, -2000L);
+}
+
+void TestPlayback::volumeReachesTheSoundServer()
+{
+    if (!mediatest::pulseServerRuns())
+        QSKIP("no PulseAudio server");
+    Player p("clip720.mp4");
+    p.graph->setVolume(-2000);
+    p.graph->run();
+    QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
+    // The stream's volume on the server is the gain (0.1 linear is 46% in PulseAudio's cubic
+    // scale).
+    const auto streamVolume = [] {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        pactl.waitForFinished(5000);
+        const QString pid =
+            QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+        const QRegularExpression volume(QStringLiteral("Volume: [^\\n]*?/\\s+(\\d+)%"));
+        for (const QString& input :
+             QString::fromUtf8(pactl.readAllStandardOutput()).split(QStringLiteral("Sink Input #")))
+            if (input.contains(pid))
+                if (const auto m = volume.match(input); m.hasMatch())
+                    return m.captured(1).toInt();
+        return -1;
+    };
+    QTRY_COMPARE(streamVolume(), 46);
+    p.graph->setVolume(0);
+    QTRY_COMPARE(streamVolume(), 100);
+}
+
+void TestPlayback::completeIsPostedOnceAndDrained()
+{
+    Player p("clip_b.mp4");
+    NotifyTarget target;
+    QCOMPARE(p.graph->setNotifyWindow(&target, NotifyTarget::Type, 0), S_OK);
+    long code = 0;
+    qintptr a = 0, b = 0;
+    QCOMPARE(p.graph->getEvent(code, a, b, 0), E_ABORT);
+    p.graph->setCurrentPosition(1.5);
+    p.graph->run();
+    QTRY_COMPARE(target.received, 1);
+    QCOMPARE(p.graph->getEvent(code, a, b, 0), S_OK);
+    QCOMPARE(code, EC_COMPLETE);
+    QCOMPARE(p.graph->freeEventParams(code, a, b), S_OK);
+    QCOMPARE(p.graph->getEvent(code, a, b, 0), E_ABORT);
+    QCoreApplication::processEvents(); // a second notification would be delivered now
+    QCOMPARE(target.received, 1);
+    double position = 0;
+    p.graph->currentPosition(position);
+    QVERIFY2(position > 1.9, qPrintable(QString::number(position)));
+}
+
+void TestPlayback::deletedTargetIsNeverNotified()
+{
+    Player p("clip_b.mp4");
+    auto* target = new NotifyTarget;
+    p.graph->setNotifyWindow(target, NotifyTarget::Type, 0);
+    p.graph->setCurrentPosition(1.8);
+    p.graph->run();
+    delete target;
+    long code = 0;
+    qintptr a = 0, b = 0;
+    QCOMPARE(p.graph->getEvent(code, a, b, 5000), S_OK);
+    QCOMPARE(code, EC_COMPLETE);
+    QCoreApplication::processEvents(); // the relayed notification finds no target
+}
+
+void TestPlayback::errorIsReportedOnce()
+{
+    // A sound server of our own, to pull away while it plays.
+    const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (pulseaudio.isEmpty())
+        QSKIP("no pulseaudio");
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("native"));
+    QProcess server;
+    server.start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                              QStringLiteral("--load=module-null-sink"),
+                              QStringLiteral("--load=module-native-protocol-unix socket=") + socket});
+    QTRY_VERIFY(QFile::exists(socket));
+    NotifyTarget target;
+    const QByteArray previous = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
+    Player p("clip720.mp4");
+    p.graph->setNotifyWindow(&target, NotifyTarget::Type, 0);
+    p.graph->stopWhenReady();
+    previous.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", previous);
+    QCOMPARE(p.rendered, S_OK);
+    p.graph->run();
+    QTRY_VERIFY_WITH_TIMEOUT(mediatest::position(*p.graph) > 0.2, 10000);
+
+    server.kill();
+    server.waitForFinished();
+    QTRY_COMPARE(target.received, 1);
+    long code = 0;
+    qintptr param = 0, unused = 0;
+    QCOMPARE(p.graph->getEvent(code, param, unused, 0), S_OK);
+    QCOMPARE(code, EC_ERRORABORT);
+    QCOMPARE(HResult(param), VFW_E_NO_AUDIO_HARDWARE);
+    // Stopping the failed graph makes the dead sink fail again: not another report.
+    p.graph->stop();
+    p.graph->stopWhenReady();
+    QCoreApplication::processEvents();
+    QCOMPARE(p.graph->getEvent(code, param, unused, 0), E_ABORT);
+    QCOMPARE(target.received, 1);
+}

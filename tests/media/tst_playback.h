@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+// Playing a rendered graph: seeks, stop, rate, volume, position and graph events.
+class TestPlayback : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void seekShowsTheFrameContainingTheTime_data();
+    void seekShowsTheFrameContainingTheTime();
+    void seekWhileRunning_data();
+    void seekWhileRunning();
+    void stopAndRewindShowsFrameZero();
+    void currentImageIsNativeSize();
+    void positionAndDuration();
+    void rateKeepsPosition();
+    void volumeToGain_data();
+    void volumeToGain();
+    void volumeRange();
+    void volumeReachesTheSoundServer();
+    void completeIsPostedOnceAndDrained();
+    void deletedTargetIsNeverNotified();
+    void errorIsReportedOnce();
+};
