@@ -29,7 +29,7 @@ Delivery lastDelivery;
 bool firstDelivery(QWidget* widget, const QInputEvent* e)
 {
     const bool propagated = lastDelivery.widget && lastDelivery.type == e->type() &&
-                            lastDelivery.timestamp == e->timestamp() &&
+                            lastDelivery.timestamp == e->timestamp() && widget != lastDelivery.widget &&
                             widget->isAncestorOf(lastDelivery.widget);
     lastDelivery = {widget, e->type(), e->timestamp()};
     return !propagated;

@@ -1,0 +1,303 @@
+// Watching and moving the position: the status text, the seek bar, the progress bar, end of
+// stream, frame steps by keys and wheel, clicks, and the aspect lock.
+#include "controls/knob.h"
+#include "fixtures.h"
+#include "playback/framestep.h"
+#include "windowtest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace {
+
+void sendWheel(QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+
+    // A stopped window on the barcode clip, showing frame 0.
+    std::unique_ptr<TForm0123456789> stoppedOnClip()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        w->acStopExecute(nullptr);
+        QTRY_COMPARE_NO_RETURN(shownFrame(w.get()), 0);
+        return w;
+    }
+
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<WindowFixture>(); }
+
+    void stepSizes()
+    {
+        QCOMPARE(stepForModifiers(Qt::ShiftModifier | Qt::ControlModifier), 0.1666665);
+        QCOMPARE(stepForModifiers(Qt::ControlModifier | Qt::AltModifier), 0.0666666);
+        QCOMPARE(stepForModifiers(Qt::AltModifier), 0.0333333);
+        QCOMPARE(stepForModifiers(Qt::NoModifier), 0.333333);
+        // No limiting: a step back from 0.2 s asks for a negative time.
+        QCOMPARE(stepTarget(0.2, -0.333333), 0.2 - 0.333333);
+        // From a frame boundary a one-frame step reaches the next boundary.
+        QCOMPARE(stepTarget(1.0, 0.0333333), 31 / 30.0);
+        QCOMPARE(stepTarget(1.01, 0.0333333), 1.01 + 0.0333333);
+    }
+
+    void statusTextAfterStopAndPause()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        QTRY_VERIFY(position(w.get()) > 1.2);
+        w->acPauseExecute(nullptr);
+        const double paused = position(w.get());
+        QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:01/0:00:04"));
+        QCOMPARE(w->ProgressBar1->value(), 1);
+        QTest::qWait(300); // the timer keeps ticking; nothing moves
+        QCOMPARE(position(w.get()), paused);
+        QCOMPARE(w->TrackBar1->value(), 1);
+        w->acStopExecute(nullptr);
+        QCOMPARE(w->TrackBar1->value(), 0);
+        QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:00/0:00:04"));
+    }
+
+    void seekBarGuards()
+    {
+        auto w = stoppedOnClip();
+        // The program's own move does not seek.
+        w->Timer1Tag = 1;
+        w->TrackBar1->setValue(2);
+        w->Timer1Tag = 0;
+        QCOMPARE(position(w.get()), 0.0);
+        // A user's move seeks at once.
+        w->TrackBar1->setValue(3);
+        QCOMPARE(position(w.get()), 3.0);
+        QTRY_COMPARE(shownFrame(w.get()), 90);
+        // While the thumb is held, the timer leaves it where the user put it.
+        w->TrackBar1->setSliderDown(true);
+        w->TrackBar1->setValue(1);
+        w->F_MediaPosition->setCurrentPosition(2.5);
+        w->Timer1Timer(nullptr);
+        QCOMPARE(w->TrackBar1->value(), 1);
+        QCOMPARE(w->ProgressBar1->value(), 2);
+        w->TrackBar1->setSliderDown(false);
+        w->Timer1Timer(nullptr);
+        QCOMPARE(w->TrackBar1->value(), 2);
+    }
+
+    void keysNeverMoveTheSeekBar()
+    {
+        auto w = stoppedOnClip();
+        w->TrackBar1->setFocus();
+        const int before = w->TrackBar1->value();
+        QTest::keyClick(w->TrackBar1, Qt::Key_PageUp);
+        QTest::keyClick(w->TrackBar1, Qt::Key_End);
+        QCOMPARE(w->TrackBar1->value(), before);
+        // The form still saw the arrow first and stepped.
+        QTest::keyClick(w->TrackBar1, Qt::Key_Right, Qt::AltModifier);
+        QTRY_COMPARE(shownFrame(w.get()), 1);
+    }
+
+    void progressBarClickSeeksProportionally()
+    {
+        auto w = m_fx->create({fixturePath("long200.mp4")});
+        QCOMPARE(w->ProgressBar1->maximum(), 200);
+        const int quarter = w->ProgressBar1->width() / 4;
+        QTest::mouseClick(w->ProgressBar1, Qt::LeftButton, {}, QPoint(quarter, 5));
+        const double expected = w->F_fDuration * (double(quarter) / w->ProgressBar1->width());
+        QVERIFY(qAbs(position(w.get()) - expected) < 0.5);
+        QVERIFY(qAbs(expected - 50.0) < 1.0);
+        // The right button does not seek.
+        QTest::mouseClick(w->ProgressBar1, Qt::RightButton, {}, QPoint(w->ProgressBar1->width() - 2, 5));
+        QVERIFY(position(w.get()) < 100);
+    }
+
+    void endOfStreamAdvancesAndWraps()
+    {
+        const QString a = fixturePath("clip_b.mp4");
+        auto w = m_fx->create({a, a});
+        QCOMPARE(w->ComboBox1->currentIndex(), 1);
+        std::weak_ptr<media::FilterGraph> first = w->F_GraphBuilder;
+        // The last entry ends: the first opens and plays.
+        QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
+        QCOMPARE(w->ComboBox1->currentIndex(), 0);
+        QVERIFY(IsPlaying);
+        std::weak_ptr<media::FilterGraph> second = w->F_GraphBuilder;
+        QTRY_VERIFY_WITH_TIMEOUT(second.expired(), 10000);
+        QCOMPARE(w->ComboBox1->currentIndex(), 1);
+        // The list file is not rewritten by advancing.
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({a, a}));
+    }
+
+    void singleEntryRepeats()
+    {
+        auto w = m_fx->create({fixturePath("clip_b.mp4")});
+        std::weak_ptr<media::FilterGraph> first = w->F_GraphBuilder;
+        QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
+        QCOMPARE(w->ComboBox1->currentIndex(), 0);
+        QVERIFY(w->F_GraphBuilder);
+    }
+
+    void endOfStreamWithEmptyListClearsTheGraph()
+    {
+        auto w = m_fx->create({fixturePath("clip_b.mp4")});
+        w->ComboBox1->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1->isActive(), 10000);
+        QVERIFY(w->F_GraphBuilder);
+        QVERIFY(w->F_GraphBuilder->enumFilters().empty());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w->statusText(i), QString());
+    }
+
+    void keySteps_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("alt: 1 frame") << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::AltModifier) << 1;
+        QTest::newRow("ctrl: 2 frames")
+            << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::ControlModifier) << 2;
+        QTest::newRow("shift: 5 frames")
+            << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 5;
+        QTest::newRow("shift wins over ctrl")
+            << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << 5;
+        QTest::newRow("none: 10 frames") << int(Qt::Key_Right) << Qt::KeyboardModifiers() << 10;
+    }
+    void keySteps()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, frame);
+        auto w = stoppedOnClip();
+        QTest::keyClick(w.get(), Qt::Key(key), modifiers);
+        QTRY_COMPARE(shownFrame(w.get()), frame);
+        // And back by the same step.
+        QTest::keyClick(w.get(), Qt::Key_Left, modifiers);
+        QTRY_COMPARE(shownFrame(w.get()), 0);
+    }
+
+    void repeatedOneFrameSteps()
+    {
+        auto w = stoppedOnClip();
+        for (int i = 1; i <= 5; ++i) {
+            QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
+            QTRY_COMPARE(shownFrame(w.get()), i);
+        }
+        for (int i = 4; i >= 0; --i) {
+            QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
+            QTRY_COMPARE(shownFrame(w.get()), i);
+        }
+    }
+
+    void spaceToggles()
+    {
+        auto w = stoppedOnClip();
+        QVERIFY(!IsPlaying);
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(IsPlaying);
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(!IsPlaying);
+        // A click on the picture toggles too.
+        QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
+        QVERIFY(IsPlaying);
+    }
+
+    void keysWithoutAFile()
+    {
+        auto w = m_fx->create();
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(!IsPlaying);
+        QTest::keyClick(w.get(), Qt::Key_Backspace);
+        QCOMPARE(w->knbOnryo->Position(), 0);
+        QTRY_VERIFY(w->isMinimized());
+    }
+
+    void wheelEdgeRule_data()
+    {
+        QTest::addColumn<int>("dy"); // offset from the panel's height
+        QTest::addColumn<bool>("steps");
+        QTest::newRow("last row inside") << -1 << true;
+        QTest::newRow("just below") << 0 << false;
+    }
+    void wheelEdgeRule()
+    {
+        QFETCH(int, dy);
+        QFETCH(bool, steps);
+        auto w = stoppedOnClip();
+        w->F_MediaPosition->setCurrentPosition(1.0);
+        const QPoint at = w->Panel_Video->mapTo(w.get(), QPoint(10, w->Panel_Video->height() + dy));
+        QWidget* under = w->childAt(at);
+        QVERIFY(under);
+        // A backward turn (negative delta) steps forward.
+        sendWheel(under, under->mapFrom(w.get(), at), -120);
+        QCOMPARE(position(w.get()) > 1.3, steps);
+    }
+
+    void wheelOverTheVideoSteps()
+    {
+        auto w = stoppedOnClip();
+        QWidget* under = w->childAt(w->Panel_Video->mapTo(w.get(), w->Panel_Video->rect().center()));
+        QVERIFY(under);
+        const QPoint local = under->rect().center();
+        sendWheel(under, local, -120, Qt::AltModifier);
+        QTRY_COMPARE(shownFrame(w.get()), 1);
+        sendWheel(under, local, -1, Qt::ShiftModifier); // any size is one step
+        QTRY_COMPARE(shownFrame(w.get()), 6);
+        sendWheel(under, local, 240, Qt::ControlModifier);
+        QTRY_COMPARE(shownFrame(w.get()), 4);
+        // Over the playlist box it does not step.
+        sendWheel(w->ComboBox1, w->ComboBox1->rect().center(), 120);
+        QCOMPARE(shownFrame(w.get()), 4);
+    }
+
+    void aspectLockPlacesThePicture()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        w->resize(900, 900); // a tall panel: letterboxing leaves bars above and below
+        auto* video = w->F_VideoRenderer->asVideoRenderer()->window();
+        QTRY_COMPARE(video->size(), w->Panel_Video->size());
+        const QRect boxed = video->pictureRect();
+        QVERIFY2(boxed.height() < video->height() - 50, qPrintable(QString::number(boxed.height())));
+        QCOMPARE(qRound(double(boxed.width()) / boxed.height() * 9), 16);
+        w->tbAspect->click();
+        QVERIFY(!w->CheckBox_KeepAspect->isChecked());
+        QCOMPARE(video->pictureRect(), video->rect());
+        // The menu item mirrors the button and flips it back.
+        w->pMenuMainPopup(nullptr);
+        QVERIFY(!w->pmAspectSel->isChecked());
+        w->pmAspectSel->trigger();
+        QVERIFY(w->CheckBox_KeepAspect->isChecked());
+        QCOMPARE(video->pictureRect(), boxed);
+        // The state survives a new graph.
+        w->tbAspect->click();
+        w->selectPlay(nullptr);
+        QCOMPARE(w->F_VideoRenderer->asVideoRenderer()->window()->pictureRect(), w->Panel_Video->rect());
+    }
+
+    void contextMenuShowsCaptureModeAndAspect()
+    {
+        auto w = m_fx->create();
+        CaptureMode = 2;
+        w->pMenuMainPopup(nullptr);
+        QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("VIDEO"));
+        QVERIFY(w->pmAspectSel->isChecked());
+        CaptureMode = 7; // out of range: the caption stays
+        w->pMenuMainPopup(nullptr);
+        QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("VIDEO"));
+        CaptureMode = 0;
+    }
+};
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"
