@@ -1,0 +1,275 @@
+// The playlist commands, the list file writes they make, and the drop target.
+#include "fixtures.h"
+#include "modalwatcher.h"
+#include "playlist/dropfile.h"
+#include "windowtest.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// Sends a drag-enter and a drop of `data` onto `target`; true when the drop was taken.
+bool drop(QWidget* target, const QMimeData* data)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropEvent);
+    return dropEvent.isAccepted();
+}
+
+QMimeData* files(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+class TestPlaylist : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+    QString A, B, C;
+
+    // A window with the list A, B, C, entry `selected` chosen and playing.
+    std::unique_ptr<TForm0123456789> withList(int selected)
+    {
+        m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A, B, C}));
+        auto w = m_fx->create({}, false);
+        w->ComboBox1->setCurrentIndex(selected);
+        w->selectPlay(nullptr);
+        return w;
+    }
+    bool listWritten() { return QFile::exists(m_fx->listPath()); }
+    void forgetListFile() { QFile::remove(m_fx->listPath()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<WindowFixture>();
+        A = fixturePath("clip_b.mp4");
+        B = fixturePath("audio.m4a");
+        C = fixturePath("tone.wav");
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("letters"); // the entries after the move
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("B up") << 1 << true << "BAC" << 0 << true;
+        QTest::newRow("B down") << 1 << false << "ACB" << 2 << true;
+        QTest::newRow("first up") << 0 << true << "ABC" << 0 << false;
+        QTest::newRow("last down") << 2 << false << "ABC" << 2 << false;
+    }
+    void moves()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, up);
+        QFETCH(QString, letters);
+        QFETCH(int, selectedAfter);
+        QStringList after;
+        for (QChar c : letters)
+            after << (c == 'A' ? A : c == 'B' ? B : C);
+        QFETCH(bool, written);
+        auto w = withList(selected);
+        const auto graph = w->F_GraphBuilder;
+        forgetListFile();
+        (up ? w->tbUehe : w->tbSitahe)->click();
+        QCOMPARE(WindowFixture::items(w->ComboBox1), after);
+        QCOMPARE(w->ComboBox1->currentIndex(), selectedAfter);
+        QCOMPARE(listWritten(), written);
+        if (written)
+            QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes(after));
+        // Playback is not touched.
+        QCOMPARE(w->F_GraphBuilder, graph);
+        // The context menu's items do the same.
+        (up ? w->pmSitahe : w->pmUehe)->trigger();
+        if (written)
+            QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, B, C}));
+    }
+
+    void commandsOnAnEmptyListAskNothing()
+    {
+        auto w = m_fx->create({}, false);
+        ModalWatcher watcher;
+        w->ueIdou(nullptr);
+        w->sitaIdou(nullptr);
+        w->acDeleteExecute(nullptr);
+        w->acClearExecute(nullptr);
+        QTest::qWait(50);
+        QVERIFY(watcher.texts.isEmpty());
+        QVERIFY(!listWritten());
+    }
+
+    void removeAsksAndPlaysTheNext()
+    {
+        auto w = withList(1);
+        {
+            ModalWatcher no(QMessageBox::No);
+            w->acDeleteExecute(nullptr);
+            QCOMPARE(no.texts, QStringList{B + QStringLiteral("\r\nをリストから外しますが、いいですか？")});
+            QCOMPARE(WindowFixture::items(w->ComboBox1).size(), 3);
+        }
+        ModalWatcher yes; // the default button is Yes
+        w->acDeleteExecute(nullptr);
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, C}));
+        QCOMPARE(w->ComboBox1->currentIndex(), 1);
+        QCOMPARE(w->F_sFileName, C);
+        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Running);
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A, C}));
+        // Removing the last entry selects the new last one.
+        w->pmSakujo->trigger();
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{A});
+        QCOMPARE(w->F_sFileName, A);
+    }
+
+    void removingTheOnlyEntryKeepsTheFileUntilClose()
+    {
+        m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A}));
+        auto w = m_fx->create();
+        ModalWatcher yes;
+        w->acDeleteExecute(nullptr);
+        QCOMPARE(w->ComboBox1->count(), 0);
+        QVERIFY(!w->F_GraphBuilder);
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
+        QVERIFY(w->close());
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({}));
+    }
+
+    void clearAsksThenEmptiesListFileAndGraph()
+    {
+        auto w = withList(0);
+        ModalWatcher yes;
+        w->pmAllClear->trigger();
+        QCOMPARE(yes.texts, QStringList{QStringLiteral("リストを全クリアしますが、いいですか？")});
+        QCOMPARE(w->ComboBox1->count(), 0);
+        QVERIFY(!w->F_GraphBuilder);
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), QByteArray("\xEF\xBB\xBF"));
+    }
+
+    void afterAFailedOpenNothingIsSelected()
+    {
+        auto w = withList(0);
+        ModalWatcher ok;
+        w->comboTuika(nullptr, fixturePath("notmedia.mp4"));
+        w->selectPlay(nullptr);
+        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        const QStringList before = WindowFixture::items(w->ComboBox1);
+        forgetListFile();
+        w->ueIdou(nullptr);
+        w->sitaIdou(nullptr);
+        w->acDeleteExecute(nullptr);
+        QCOMPARE(WindowFixture::items(w->ComboBox1), before);
+        QCOMPARE(ok.texts.size(), 1); // the open failure only: removing asked nothing
+        QVERIFY(!listWritten());
+    }
+
+    void dropOnTheVideoAppendsAllAndPlaysTheLast()
+    {
+        auto w = m_fx->create({A}, false);
+        std::unique_ptr<QMimeData> data(files({B, QDir::tempPath(), C}));
+        QVERIFY(drop(w->Panel_Video, data.get()));
+        // Folders pass through like files.
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, B, QDir::tempPath(), C}));
+        QCOMPARE(w->ComboBox1->currentIndex(), 3);
+        QCOMPARE(w->F_sFileName, C);
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
+                 WindowFixture::listBytes({A, B, QDir::tempPath(), C}));
+    }
+
+    void dropOfNonFilesIsRefused()
+    {
+        auto w = m_fx->create({A}, false);
+        QMimeData text;
+        text.setText(QStringLiteral("just some text"));
+        QVERIFY(!drop(w->Panel_Video, &text));
+        QMimeData web;
+        web.setUrls({QUrl(QStringLiteral("https://example.org/video.mp4"))});
+        QVERIFY(!drop(w->Panel_Video, &web));
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{A});
+    }
+
+    void dropTargetLifecycle()
+    {
+        QWidget panel;
+        QWidget other;
+        QStringList received;
+        int calls = 0;
+        TDropFile manager;
+        manager.OnDropReceived = [&](QObject* sender, QWidget* control, const QStringList& names) {
+            QCOMPARE(sender, nullptr);
+            QCOMPARE(control, &panel);
+            received = names;
+            ++calls;
+        };
+        std::unique_ptr<QMimeData> data(files({"/tmp/a.mp4", "/tmp/b.mp4", "/tmp/c.mp4"}));
+
+        // Detach of a control never attached changes nothing.
+        manager.Detach(&panel);
+        QVERIFY(!panel.acceptDrops());
+        QVERIFY(!drop(&panel, data.get()));
+
+        manager.Attach(&panel);
+        manager.Attach(&panel); // twice: one registration
+        QCOMPARE(manager.targetCount(), 1);
+        QVERIFY(panel.acceptDrops());
+        // A callback set after attaching is not the one the control calls.
+        manager.OnDropReceived = [&](QObject*, QWidget*, const QStringList&) { QFAIL("new callback used"); };
+        QVERIFY(drop(&panel, data.get()));
+        QCOMPARE(calls, 1);
+        QCOMPARE(received, QStringList({"/tmp/a.mp4", "/tmp/b.mp4", "/tmp/c.mp4"}));
+        // Not attached: refused.
+        QVERIFY(!drop(&other, data.get()));
+
+        manager.Detach(&panel);
+        QCOMPARE(manager.targetCount(), 0);
+        QVERIFY(!panel.acceptDrops());
+        QVERIFY(!drop(&panel, data.get()));
+        QCOMPARE(calls, 1);
+    }
+
+    void destroyingTheManagerRestoresTheControl()
+    {
+        QWidget panel;
+        panel.setAcceptDrops(true); // the control's own setting comes back as it was
+        {
+            TDropFile manager;
+            manager.Attach(&panel);
+        }
+        QVERIFY(panel.acceptDrops());
+        std::unique_ptr<QMimeData> data(files({"/tmp/a.mp4"}));
+        QVERIFY(!drop(&panel, data.get())); // a plain widget ignores drops
+    }
+
+    void longPathsArriveWhole()
+    {
+        const QString longPath = "/tmp/" + QString(300, QLatin1Char('x')) + ".mp4";
+        QWidget panel;
+        QStringList received;
+        TDropFile manager;
+        manager.OnDropReceived = [&](QObject*, QWidget*, const QStringList& names) { received = names; };
+        manager.Attach(&panel);
+        std::unique_ptr<QMimeData> data(files({longPath}));
+        QVERIFY(drop(&panel, data.get()));
+        QCOMPARE(received, QStringList{longPath});
+    }
+};
+
+QTEST_MAIN(TestPlaylist)
+#include "tst_playlist.moc"
