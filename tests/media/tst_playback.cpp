@@ -52,6 +52,12 @@ void TestPlayback::seekShowsTheFrameContainingTheTime_data()
         QTest::addRow("%s 1.99", state) << paused << 1.99 << 59;
         QTest::addRow("%s 2.5", state) << paused << 2.5 << 75;
         QTest::addRow("%s 3.98", state) << paused << 3.98 << 119;
+        // Exact frame starts (as frame steps ask for) belong to the frame they start, though
+        // the file's timestamps are whole nanoseconds.
+        QTest::addRow("%s 1/30", state) << paused << 1 / 30.0 << 1;
+        QTest::addRow("%s 2/30", state) << paused << 2 / 30.0 << 2;
+        QTest::addRow("%s 1", state) << paused << 1.0 << 30;
+        QTest::addRow("%s 89/30", state) << paused << 89 / 30.0 << 89;
     }
 }
 
@@ -98,6 +104,21 @@ void TestPlayback::seekWhileRunning()
     int shown = -1;
     QTRY_VERIFY((shown = frameShown(*p.graph)) >= frame);
     QVERIFY2(shown < frame + 15, qPrintable(QString::number(shown)));
+}
+
+void TestPlayback::frameStepsFromThePosition()
+{
+    // As the player steps: read the position, ask for one frame later (or earlier).
+    Player p("clip720.mp4");
+    p.graph->stop();
+    p.graph->setCurrentPosition(0);
+    p.graph->stopWhenReady();
+    for (const int step : {1, 1, 1, 1, -1, -1, 1}) {
+        const int before = frameShown(*p.graph);
+        p.graph->setCurrentPosition(mediatest::position(*p.graph) + step / 30.0);
+        QCOMPARE(p.graph->stopWhenReady(), S_OK);
+        QCOMPARE(frameShown(*p.graph), before + step);
+    }
 }
 
 void TestPlayback::stopAndRewindShowsFrameZero()

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void seekShowsTheFrameContainingTheTime();
     void seekWhileRunning_data();
     void seekWhileRunning();
+    void frameStepsFromThePosition();
     void stopAndRewindShowsFrameZero();
     void currentImageIsNativeSize();
     void positionAndDuration();

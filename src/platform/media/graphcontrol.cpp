@@ -88,6 +88,13 @@ HResult FilterGraphImpl::duration(double& seconds)
 // the timestamps of its first frames are.
 HResult FilterGraphImpl::currentPosition(double& seconds)
 {
+    if (m_state != FilterState::Running && m_cuedPosition) {
+        // Stopped or paused where a seek put it: exactly there (the sinks' reports differ by
+        // the nanoseconds the file's timestamps were rounded to, and an audio sink that has
+        // not prerolled yet may still report where it was).
+        seconds = *m_cuedPosition;
+        return S_OK;
+    }
     if (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark) {
         // The pipeline is flushing for a seek; it will be there soon.
         seconds = *m_seekTarget;
