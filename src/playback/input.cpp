@@ -39,8 +39,9 @@ bool firstDelivery(QWidget* widget, const QInputEvent* e)
 
 bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
 {
-    const auto* video = qobject_cast<const VideoWindow*>(widget);
-    if (widget->window() != this && !video)
+    // The picture's own input reaches the panel anyway (propagated, or re-sent in full
+    // screen), so it is previewed there, once.
+    if (widget->window() != this || qobject_cast<const VideoWindow*>(widget))
         return false;
     switch (e->type()) {
     case QEvent::KeyPress: {
@@ -54,10 +55,12 @@ bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(e);
         if (firstDelivery(widget, wheel)) {
-            // A full-screen picture stands for the whole panel.
-            const bool overVideo = video && video->fullScreenMode();
+            // The full-screen picture stands for the whole panel.
+            bool fullScreen = false;
+            if (widget == Panel_Video && F_GraphBuilder && F_VideoRenderer)
+                F_GraphBuilder->fullScreenMode(fullScreen);
             FormMouseWheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->globalPosition().toPoint(),
-                           overVideo);
+                           fullScreen);
         }
         return false;
     }

@@ -13,14 +13,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
+// A wheel turn as the window system delivers it: to the widget under the pointer, then up
+// through its parents while nobody takes it.
 void sendWheel(QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta),
                       Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
+    // Only the window system's own events propagate; sendEvent would clear the mark.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
 }
 
 } // namespace

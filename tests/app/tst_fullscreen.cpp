@@ -1,0 +1,70 @@
+// Full screen on a real X server: the picture covers the screen and every handler of the
+// video panel keeps working over it.
+#include "fixtures.h"
+#include "windowtest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QScreen>
+#include <QWheelEvent>
+
+class TestFullScreen : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+
+    static media::VideoWindow* video(TForm0123456789* w)
+    {
+        return w->F_VideoRenderer->asVideoRenderer()->window();
+    }
+
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<WindowFixture>(); }
+
+    void middleClickEntersAndEscLeaves()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        media::VideoWindow* v = video(w.get());
+        const QRect windowed = v->geometry();
+        QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
+        QTRY_VERIFY(v->isWindow() && v->isVisible());
+        bool on = false;
+        w->F_GraphBuilder->fullScreenMode(on);
+        QVERIFY(on);
+        QTRY_COMPARE(v->geometry(), w->screen()->geometry());
+
+        // Keys over the full-screen picture reach the form.
+        const bool playing = IsPlaying;
+        QTest::keyClick(v, Qt::Key_Space);
+        QCOMPARE(IsPlaying, !playing);
+        // So does the wheel, anywhere on the picture.
+        w->acStopExecute(nullptr);
+        QWheelEvent wheel(QPointF(5, 5), QPointF(v->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::AltModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v, &wheel);
+        QTRY_VERIFY(position(w.get()) > 0.03);
+
+        QTest::keyClick(v, Qt::Key_Escape);
+        QTRY_VERIFY(!v->isWindow());
+        QCOMPARE(v->parentWidget(), w->Panel_Video);
+        QTRY_COMPARE(v->geometry(), windowed);
+
+        // A second middle click in full screen leaves it too.
+        w->acFull->trigger();
+        QTRY_VERIFY(v->isWindow());
+        QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
+        QTRY_VERIFY(!v->isWindow());
+    }
+
+    void withoutAFileNothingHappens()
+    {
+        auto w = m_fx->create();
+        w->acFull->trigger();
+        w->fullKaijo(nullptr);
+        QVERIFY(w->isVisible());
+    }
+};
+
+QTEST_MAIN(TestFullScreen)
+#include "tst_fullscreen.moc"
