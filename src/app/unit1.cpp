@@ -223,6 +223,7 @@ void TForm0123456789::connectHandlers()
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
     connect(knbOnryo, &TKnob::changed, this, [this] { onryoCyoseiVar(knbOnryo->Position()); });
     connect(knbSokudo, &TKnob::changed, this, [this] { sokudoHenkoVar(knbSokudo->Position()); });
+
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(TrackBar1); });
     connect(Panel_Video, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pMenuMain->popup(Panel_Video->mapToGlobal(pos)); });
@@ -230,6 +231,16 @@ void TForm0123456789::connectHandlers()
     ProgressBar1->installEventFilter(this);
     qApp->installEventFilter(m_keyPreview.get());
     connect(acFull, &QAction::triggered, this, [this] { acFullExecute(acFull); });
+    connect(acSave, &QAction::triggered, this, [this] { acSaveExecute(acSave); });
+    connect(pmVMR9, &QAction::triggered, this, [this] { pmVMR9Click(pmVMR9); });
+    connect(pmVMR7, &QAction::triggered, this, [this] { pmVMR7Click(pmVMR7); });
+    connect(pmVideo, &QAction::triggered, this, [this] { pmVideoClick(pmVideo); });
+    connect(pmMedia, &QAction::triggered, this, [this] { pmMediaClick(pmMedia); });
+    connect(pmSubSeleVMR9, &QAction::triggered, this, [this] { pmSubSeleVMR9Click(pmSubSeleVMR9); });
+    connect(pmSubSeleVMR7, &QAction::triggered, this, [this] { pmSubSeleVMR7Click(pmSubSeleVMR7); });
+    connect(pmSubSeleBideo, &QAction::triggered, this, [this] { pmSubSeleBideoClick(pmSubSeleBideo); });
+    connect(pmSubSeleMedia, &QAction::triggered, this, [this] { pmSubSeleMediaClick(pmSubSeleMedia); });
+    ProgressBar1->setMouseTracking(true);
     connect(pmAspectSel, &QAction::triggered, this, [this] { pmAspectSelClick(pmAspectSel); });
     connect(pMenuMain, &QMenu::aboutToShow, this, [this] { pMenuMainPopup(pMenuMain); });
     Timer1->start();
@@ -264,9 +275,27 @@ bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
         default:
             break;
         }
-    } else if (watched == ProgressBar1 && e->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(e);
-        ProgressBar1MouseDown(mouse->buttons(), qRound(mouse->position().x()));
+    } else if (watched == ProgressBar1) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            ProgressBar1MouseDown(mouse->buttons(), qRound(mouse->position().x()));
+            break;
+        }
+        case QEvent::Enter:
+            ProgressBar1MouseEnter(ProgressBar1);
+            break;
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            ProgressBar1MouseMove(ProgressBar1, qRound(mouse->position().x()), qRound(mouse->position().y()));
+            break;
+        }
+        case QEvent::Leave:
+            ProgressBar1MouseLeave(ProgressBar1);
+            break;
+        default:
+            break;
+        }
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -162,6 +162,7 @@ public:
     void onryoCyoseiVar(int v);
     void sokudoHenkoVar(int v);
     void Timer2Timer(QObject* sender);
+
     void createMeter();
 
     // --- Video area (playback/) ---
@@ -192,6 +193,22 @@ public:
     // Writes the list file; false after the error was reported (the caller then stops).
     bool saveList();
     void loadList();
+
+    // --- Capture and preview (capture/) ---
+    void acSaveExecute(QObject* sender);
+    void gamenCapture(QObject* sender, int sOrc);
+    void gamenCapture2(QObject* sender, int sOrc, double jikan);
+    void pmVMR9Click(QObject* sender);
+    void pmVMR7Click(QObject* sender);
+    void pmVideoClick(QObject* sender);
+    void pmMediaClick(QObject* sender);
+    void pmSubSeleVMR9Click(QObject* sender);
+    void pmSubSeleVMR7Click(QObject* sender);
+    void pmSubSeleBideoClick(QObject* sender);
+    void pmSubSeleMediaClick(QObject* sender);
+    void ProgressBar1MouseEnter(QObject* sender);
+    void ProgressBar1MouseMove(QObject* sender, int x, int y);
+    void ProgressBar1MouseLeave(QObject* sender);
 
     // --- Settings (settings/) ---
     void iniYomu(QObject* sender);
