@@ -9,6 +9,7 @@
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
 #include "settings/okcancl.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,32 +32,19 @@ namespace {
 
 QByteArray readFile(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return WindowFixture::readFile(path);
 }
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    WindowFixture::writeFile(path, bytes);
 }
-
-// The list file as written: the UTF-8 mark, then every entry followed by CR LF.
 QByteArray listBytes(const QStringList& entries)
 {
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString& e : entries)
-        bytes += e.toUtf8() + "\r\n";
-    return bytes;
+    return WindowFixture::listBytes(entries);
 }
-
 QStringList items(const QComboBox* box)
 {
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
+    return WindowFixture::items(box);
 }
 
 } // namespace
