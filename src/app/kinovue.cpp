@@ -103,5 +103,6 @@ int main(int argc, char* argv[])
     Form_Capture = nullptr;
     notice.reset();
     mainWindow.reset();
+    MeterInfo.reset();
     return result;
 }

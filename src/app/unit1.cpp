@@ -223,6 +223,13 @@ void TForm0123456789::connectHandlers()
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
     connect(knbOnryo, &TKnob::changed, this, [this] { onryoCyoseiVar(knbOnryo->Position()); });
     connect(knbSokudo, &TKnob::changed, this, [this] { sokudoHenkoVar(knbSokudo->Position()); });
+    // The dial's own handling has run before these.
+    connect(knbOnryo, &TKnob::mousePressed, this,
+            [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { knbOnryoMouseDown(buttons); });
+    connect(knbSokudo, &TKnob::mousePressed, this,
+            [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { knbSokudoMouseDown(buttons); });
+    connect(knbOnryo, &TKnob::wheelTurned, this, [this](int delta) { knbOnryoMouseWheel(delta); });
+    connect(knbSokudo, &TKnob::wheelTurned, this, [this](int delta) { knbSokudoMouseWheel(delta); });
 
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(TrackBar1); });
     connect(Panel_Video, &QWidget::customContextMenuRequested, this,

@@ -21,6 +21,10 @@ class QToolButton;
 class TDropFile;
 class TKnob;
 
+namespace audio {
+class OutputMeter;
+}
+
 namespace media {
 class FilterGraph;
 class Filter;
@@ -162,6 +166,10 @@ public:
     void onryoCyoseiVar(int v);
     void sokudoHenkoVar(int v);
     void Timer2Timer(QObject* sender);
+    void knbOnryoMouseDown(Qt::MouseButtons buttons);
+    void knbSokudoMouseDown(Qt::MouseButtons buttons);
+    void knbOnryoMouseWheel(int wheelDelta);
+    void knbSokudoMouseWheel(int wheelDelta);
 
     void createMeter();
 
@@ -268,3 +276,5 @@ inline int StyleIndex = 0;
 inline int RateSetting = 0;
 inline int VolumeSetting = 0;
 inline int LastHoverX = 0;
+// The default output's peak meter, bound at start-up; empty without a sound server.
+inline std::shared_ptr<audio::OutputMeter> MeterInfo;

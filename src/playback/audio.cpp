@@ -5,7 +5,20 @@
 #include "platform/media/filtergraph.h"
 #include "playback/dials.h"
 
+#include "platform/audio/outputmeter.h"
+
+#include <QProgressBar>
+
 using namespace media;
+
+namespace {
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+} // namespace
 
 void TForm0123456789::onryoInit()
 {
@@ -43,9 +56,45 @@ void TForm0123456789::sokudoHenkoVar(int v)
     knbSokudo->setLineColor(knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));
 }
 
-void TForm0123456789::createMeter()
+void TForm0123456789::knbOnryoMouseDown(Qt::MouseButtons buttons)
 {
-    // The output level meter arrives with the audio subsystem; the bars stay at 0 until then.
+    if (buttons & Qt::MiddleButton)
+        knbOnryo->setPosition(0); // mute, applied through the change event
 }
 
-void TForm0123456789::Timer2Timer(QObject*) {}
+void TForm0123456789::knbSokudoMouseDown(Qt::MouseButtons buttons)
+{
+    if (buttons & Qt::MiddleButton)
+        knbSokudo->setPosition(10); // normal speed
+}
+
+void TForm0123456789::knbOnryoMouseWheel(int wheelDelta)
+{
+    knbOnryo->setPosition(knbOnryo->Position() + 5 * sign(wheelDelta));
+    onryoCyoseiVar(knbOnryo->Position());
+}
+
+void TForm0123456789::knbSokudoMouseWheel(int wheelDelta)
+{
+    knbSokudo->setPosition(knbSokudo->Position() + sign(wheelDelta));
+    sokudoHenkoVar(knbSokudo->Position());
+}
+
+void TForm0123456789::createMeter()
+{
+    // Bound to the output that is the default now; without a sound server the bars stay at 0.
+    MeterInfo.reset();
+    MeterInfo = audio::OutputMeter::create();
+}
+
+void TForm0123456789::Timer2Timer(QObject*)
+{
+    if (!MeterInfo)
+        return;
+    const std::vector<float> peaks = MeterInfo->channelsPeakValues();
+    if (peaks.empty())
+        return;
+    // A one-channel output shows on both bars.
+    pbarVolL->setValue(meterLevel(peaks[0]));
+    pbarVolR->setValue(meterLevel(peaks.size() > 1 ? peaks[1] : peaks[0]));
+}

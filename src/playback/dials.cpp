@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 long volumeForLevel(int level)
@@ -26,4 +27,10 @@ QString ratePhrase()
 QString rateHint(double rate)
 {
     return QLocale::system().toString(rate, 'f', 1) + QLatin1Char(':') + ratePhrase();
+}
+
+int meterLevel(float peak)
+{
+    const double v = std::clamp(double(peak), 0.0, 1.0) * 100.0;
+    return int(std::nearbyint(v)); // the default rounding mode sends halves to the even neighbour
 }

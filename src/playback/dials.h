@@ -10,3 +10,6 @@ long volumeForLevel(int level);
 QString volumeHint(int level);
 QString rateHint(double rate);
 QString ratePhrase();
+
+// A peak value (0..1) as a bar position 0..100, rounded half to even.
+int meterLevel(float peak);
