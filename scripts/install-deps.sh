@@ -12,7 +12,7 @@ pkgs=(g++ cmake qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-de
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
       gstreamer1.0-libav gstreamer1.0-pulseaudio pulseaudio fonts-ipafont-gothic libgl-dev)
 test_pkgs=(xvfb xdotool x11-utils ffmpeg imagemagick gstreamer1.0-tools pulseaudio-utils)
-bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps)
+bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps sox)
 
 want_test=0
 want_bench=0

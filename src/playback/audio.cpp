@@ -84,7 +84,9 @@ void TForm0123456789::createMeter()
 {
     // Bound to the output that is the default now; without a sound server the bars stay at 0.
     MeterInfo.reset();
+#ifndef KINOVUE_NO_METER
     MeterInfo = audio::OutputMeter::create();
+#endif
 }
 
 void TForm0123456789::Timer2Timer(QObject*)
