@@ -1,72 +1,232 @@
 #include "controls/knob.h"
 
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QWheelEvent>
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
+// Windows' default active caption colour.
+const QColor TKnob::DefaultLineColor = QColor(0x99, 0xB4, 0xD1);
 
 TKnob::TKnob(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    setTabStop(true);
+    // Tracking goes on without a button after a release, so moves are needed without buttons too.
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(40, 40);
+    m_angleInterval = knob::angleInterval(m_min, m_max);
+    m_angle = knob::angleForPosition(m_position, m_min, m_angleInterval);
+    m_indicator = knob::indicatorEnds(m_angle, m_radius);
 }
 
 void TKnob::setMin(int v)
 {
-    m_min = v;
-    setPosition(m_position);
+    setPositionRange(m_position, v, m_max);
 }
 
 void TKnob::setMax(int v)
 {
-    m_max = v;
-    setPosition(m_position);
+    setPositionRange(m_position, m_min, v);
 }
 
 void TKnob::setPosition(int v)
 {
-    const int lo = std::min(m_min, m_max);
-    const int hi = std::max(m_min, m_max);
-    m_position = std::clamp(v, lo, hi);
-    update();
+    setPositionRange(v, m_min, m_max);
+}
+
+// The single path of every write of Position, Min and Max. The indicator, the label and
+// changed() follow on every call, also when nothing changed.
+void TKnob::setPositionRange(qint64 position, int min, int max)
+{
+    if (min != m_min) {
+        m_min = min;
+        m_angleInterval = knob::angleInterval(m_min, m_max);
+    }
+    if (max != m_max) {
+        m_max = max;
+        m_angleInterval = knob::angleInterval(m_min, m_max);
+    }
+    m_position = knob::limitPosition(position, m_min, m_max);
+    m_angle = knob::angleForPosition(m_position, m_min, m_angleInterval);
+    placeIndicator();
+    updatePositionLabel(m_position);
     Q_EMIT changed();
+}
+
+int TKnob::positionForAngle(int angle) const
+{
+    return knob::positionForAngle(angle, m_min, m_angleInterval);
+}
+
+// Moves the indicator and repaints only the pixels of its old and new line.
+void TKnob::placeIndicator()
+{
+    const knob::IndicatorEnds ends = knob::indicatorEnds(m_angle, m_radius);
+    update(knob::indicatorBounds(m_indicator));
+    update(knob::indicatorBounds(ends));
+    m_indicator = ends;
 }
 
 void TKnob::setLineColor(const QColor& c)
 {
+    if (c == m_lineColor || c.rgba() == palette().color(QPalette::Button).rgba())
+        return;
     m_lineColor = c;
     update();
 }
 
-void TKnob::paintEvent(QPaintEvent*)
+void TKnob::setSpringLoaded(bool on)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int side = std::min(width(), height()) - 2;
-    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    p.setBrush(palette().button());
-    p.setPen(palette().dark().color());
-    p.drawEllipse(box);
-    // 300 degrees of travel, starting at the bottom left (240 degrees from 3 o'clock).
-    const double span = m_max - m_min;
-    const double frac = span == 0 ? 0.0 : (m_position - m_min) / span;
-    const double angle = (240.0 - 300.0 * frac) * std::numbers::pi / 180.0;
-    const QPointF c = box.center();
-    const double r = side / 2.0 - 3;
-    p.setPen(QPen(m_lineColor, 2));
-    p.drawLine(c, c + QPointF(r * std::cos(angle), -r * std::sin(angle)));
+    m_springLoaded = on;
+    if (on)
+        setPosition(0);
+}
+
+QLabel* TKnob::positionLabel() const
+{
+    return m_positionLabel;
+}
+
+void TKnob::setPositionLabel(QLabel* label)
+{
+    if (label != m_positionLabel)
+        m_positionLabel = label;
+    if (m_positionLabel) {
+        m_positionLabel->setEnabled(isEnabled());
+        updatePositionLabel(m_position);
+    }
+}
+
+void TKnob::setCaption(const QString& text)
+{
+    m_caption = text;
+    updatePositionLabel(m_position);
+}
+
+void TKnob::updatePositionLabel(int value)
+{
+    if (m_positionLabel)
+        m_positionLabel->setText(QString::number(value) + QLatin1Char(' ') + m_caption);
+}
+
+void TKnob::setVisible(bool visible)
+{
+    if (m_positionLabel)
+        m_positionLabel->setVisible(visible);
+    QWidget::setVisible(visible);
+}
+
+void TKnob::resizeEvent(QResizeEvent* e)
+{
+    const int d = knob::squareSide(m_diameter, e->size());
+    m_diameter = d;
+    m_radius = d / 2;
+    // Re-enters with a square size, which keeps d.
+    if (e->size() != QSize(d, d))
+        resize(d, d);
+    m_indicator = knob::indicatorEnds(m_angle, m_radius);
+    QWidget::resizeEvent(e);
 }
 
 void TKnob::mousePressEvent(QMouseEvent* e)
 {
-    setFocus(Qt::MouseFocusReason);
-    Q_EMIT mousePressed(e->button(), e->buttons(), e->position().toPoint());
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        m_mouseLeftOn = true;
+        // A press in the corners outside the face only starts tracking.
+        if (knob::insideFace(pos, size())) {
+            // The press turns the knob to the pressed angle, not to one tracked earlier.
+            m_mouseAngle = knob::pointerAngle(pos, size());
+            setFocus(Qt::MouseFocusReason);
+            m_dragging = true;
+            setPosition(positionForAngle(m_mouseAngle));
+        }
+    }
+    Q_EMIT mousePressed(e->button(), e->buttons(), pos);
+}
+
+void TKnob::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (m_mouseLeftOn) {
+        m_mouseAngle = knob::pointerAngle(pos, size());
+        if (knob::inDeadZone(m_mouseAngle))
+            m_mouseLeftOn = false; // this event still counts, the next ones do not
+        const int v = positionForAngle(m_mouseAngle);
+        if (m_dragging && v != m_position)
+            setPosition(v);
+        // The label shows the value under the pointer, unlimited, also when not dragging.
+        updatePositionLabel(v);
+    }
+    Q_EMIT mouseMoved(e->buttons(), pos);
+}
+
+void TKnob::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_dragging) {
+        if (m_springLoaded) {
+            setPosition(0);
+        } else {
+            const int v = positionForAngle(m_mouseAngle);
+            if (v != m_position)
+                setPosition(v);
+        }
+        m_dragging = false;
+    }
+    // Tracking is left on: hovering after a release still moves the label.
+    Q_EMIT mouseReleased(e->button(), e->buttons(), e->position().toPoint());
+}
+
+void TKnob::leaveEvent(QEvent* e)
+{
+    m_mouseLeftOn = false;
+    updatePositionLabel(m_position);
+    QWidget::leaveEvent(e);
+}
+
+// Arrow keys reach the focused widget in Qt without asking, so nothing is needed to keep them
+// from moving the focus.
+void TKnob::keyPressEvent(QKeyEvent* e)
+{
+    Q_EMIT keyPressed(e->key(), e->modifiers());
+    const std::optional<qint64> target =
+        m_ableKey ? knob::positionForKey(e->key(), m_position, m_min, m_max, m_pageSize) : std::nullopt;
+    if (!target) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    setPositionRange(*target, m_min, m_max);
 }
 
 void TKnob::wheelEvent(QWheelEvent* e)
 {
+    // The owner turns the knob; the event goes on to the parents as well.
     Q_EMIT wheelTurned(e->angleDelta().y());
     e->ignore();
+}
+
+void TKnob::focusInEvent(QFocusEvent* e)
+{
+    update(); // the ring shows the focus
+    QWidget::focusInEvent(e);
+}
+
+void TKnob::focusOutEvent(QFocusEvent* e)
+{
+    m_dragging = false;
+    if (m_springLoaded)
+        setPosition(0);
+    update();
+    QWidget::focusOutEvent(e);
+}
+
+void TKnob::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::EnabledChange) {
+        if (m_positionLabel)
+            m_positionLabel->setEnabled(isEnabled());
+        update();
+    }
+    QWidget::changeEvent(e);
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+// Turning the knob with the mouse: press, drag, the dead zone, hovering after a release, the
+// corners, spring-loading and focus; and what the knob paints.
+class TestKnobMouse : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pressTurnsToThePressedAngle_data();
+    void pressTurnsToThePressedAngle();
+    void otherButtonsOnlyReport();
+    void dragStopsInTheDeadZone_data();
+    void dragStopsInTheDeadZone();
+    void hoverAfterReleaseMovesOnlyTheLabel();
+    void pressInACornerOnlyTracks();
+    void springLoaded_data();
+    void springLoaded();
+    void focusLossEndsTheDrag();
+};
+
+class TestKnobPaint : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void indicatorAndRing();
+    void largerKnobDrawsLargerIndicator();
+    void positionWriteRepaintsOnlyTheIndicator_data();
+    void positionWriteRepaintsOnlyTheIndicator();
+};
