@@ -1,33 +1,222 @@
 #include "capture/capt.h"
 
-#include <QLabel>
+#include "app/dialogs.h"
+#include "app/unit1.h"
+#include "capture/grabtext.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-TForm_Capture::TForm_Capture(QWidget* parent) : QWidget(parent, Qt::Window)
+namespace {
+
+constexpr int Panel1Height = 41;
+constexpr int StatusBarHeight = 19;
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int width)
 {
-    setObjectName(QStringLiteral("Form_Capture"));
-    setWindowTitle(QStringLiteral("Kinovue"));
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignCenter);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Image1, 1);
-    layout->addWidget(StatusBar1);
-    resize(640, 400);
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(left, 10, width, 25);
+    return b;
 }
 
-TForm_Capture2::TForm_Capture2(QWidget* parent) : QWidget(parent, Qt::ToolTip)
+} // namespace
+
+TForm_Capture::TForm_Capture(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("Form_Capture2"));
-    Image2 = new QLabel(this);
+    setObjectName(QStringLiteral("Form_Capture"));
+    setWindowTitle(QStringLiteral("Kinovue キャプチャ画像"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+    f.setPixelSize(12);
+    setFont(f);
+
+    // FormCreate: the application's icon; Image1 fills what the bottom controls leave free.
+    setWindowIcon(QApplication::windowIcon());
+    Image1 = new capture::ImageBox(true, this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image2 = new capture::ImageBox(true, this);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setScaledContents(true);
+    Image2->hide();
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(Panel1Height);
+    // Tab order is creation order. The hints are designed but not shown (no tooltips here).
+    Button_SaveAs = button(Panel1, "Button_SaveAs", QStringLiteral("保存"), 8, 41);
+    Button_Copy = button(Panel1, "Button_Copy", QStringLiteral("コピー"), 55, 50);
+    btnGenSave = button(Panel1, "btnGenSave", QStringLiteral("原寸大保存"), 111, 75);
+    btnGenCopy = button(Panel1, "btnGenCopy", QStringLiteral("原寸大コピー"), 192, 81);
+    connect(Button_SaveAs, &QPushButton::clicked, this, [this] { Button_SaveAsClick(Button_SaveAs); });
+    connect(Button_Copy, &QPushButton::clicked, this, [this] { Button_CopyClick(Button_Copy); });
+    connect(btnGenSave, &QPushButton::clicked, this, [this] { btnGenSaveClick(btnGenSave); });
+    connect(btnGenCopy, &QPushButton::clicked, this, [this] { btnGenCopyClick(btnGenCopy); });
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(StatusBarHeight);
+    StatusBar1->setSizeGripEnabled(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Image2);
-    resize(160, 90);
+    layout->setSpacing(0);
+    layout->addWidget(Image1, 1);
+    layout->addWidget(Panel1);
+    layout->addWidget(StatusBar1);
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setNameFilter(QStringLiteral("BMP (*.bmp *.BMP)"));
+    SaveDialog1->setDefaultSuffix(QStringLiteral("bmp"));
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
+    SaveDialog1->setSizeGripEnabled(true);
+
+    // The designed minimum outer size, 280 x 220, less a sizeable frame and title bar at 96 dpi.
+    setMinimumSize(264, 181);
+    resize(320, 253);
+}
+
+TForm_Capture::~TForm_Capture()
+{
+    if (Form_Capture == this)
+        Form_Capture = nullptr;
+}
+
+void TForm_Capture::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TForm_Capture::FormShow()
+{
+    if (Form0123456789)
+        move(Form0123456789->pos());
+    measureArea();
+}
+
+void TForm_Capture::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    measureArea();
+}
+
+void TForm_Capture::measureArea()
+{
+    CaptureAreaWidth = width();
+    CaptureAreaHeight = height() - Panel1Height - StatusBarHeight;
+}
+
+void TForm_Capture::ShowStatus(const QString& text)
+{
+    StatusBar1->showMessage(text);
+    // The grab holds the UI thread: paint the line now so that the user sees the progress.
+    if (StatusBar1->isVisible())
+        StatusBar1->repaint();
+}
+
+void TForm_Capture::setPicture(const QImage& image)
+{
+    Image1->setPicture(image);
+}
+
+bool TForm_Capture::CaptureByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
+{
+    return capture::captureByRenderer(*this, path, kind, seconds);
+}
+
+bool TForm_Capture::CaptureByMediaDet(const QString& path, double seconds)
+{
+    return capture::captureByMediaDet(*this, path, seconds);
+}
+
+void TForm_Capture::Image1_to_Image2(int haba, int taka)
+{
+    const QImage& frame = Image1->picture();
+    if (frame.isNull() || haba <= 0 || taka <= 0)
+        return;
+    const QSize box = capture::fitIntoBox(frame.size(), haba, taka);
+    // Halftone stretching stands as smooth scaling; the frame is enlarged as well as reduced.
+    Image2->setPicture(frame.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QString TForm_Capture::runSaveDialog()
+{
+    if (askFileName)
+        return askFileName(this);
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return {};
+    return SaveDialog1->selectedFiles().first();
+}
+
+void TForm_Capture::saveBitmap(const QImage& image, const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    // All or nothing: a failed write leaves no half file behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        reportError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, file.errorString()));
+        return;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        reportError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(path, file.errorString()));
+}
+
+void TForm_Capture::copyBitmap(const QImage& image)
+{
+    QGuiApplication::clipboard()->setImage(image);
+    showInfoMessage(this, QStringLiteral("キャプチャー画像をクリップボードへコピーしました"));
+}
+
+// Without a grabbed frame there is nothing to save or copy: the commands do nothing.
+void TForm_Capture::Button_SaveAsClick(QObject*)
+{
+    if (Image1->picture().isNull())
+        return;
+    const QString path = runSaveDialog();
+    if (path.isEmpty())
+        return;
+    Image1_to_Image2(CaptureAreaWidth, CaptureAreaHeight);
+    saveBitmap(Image2->picture(), path);
+}
+
+void TForm_Capture::Button_CopyClick(QObject*)
+{
+    if (Image1->picture().isNull())
+        return;
+    Image1_to_Image2(CaptureAreaWidth, CaptureAreaHeight);
+    copyBitmap(Image2->picture());
+}
+
+void TForm_Capture::btnGenSaveClick(QObject*)
+{
+    if (Image1->picture().isNull())
+        return;
+    const QString path = runSaveDialog();
+    if (!path.isEmpty())
+        saveBitmap(Image1->picture(), path);
+}
+
+void TForm_Capture::btnGenCopyClick(QObject*)
+{
+    if (Image1->picture().isNull())
+        return;
+    copyBitmap(Image1->picture());
 }

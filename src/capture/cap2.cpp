@@ -1,0 +1,89 @@
+#include "capture/capt.h"
+
+#include "platform/media/mediadet.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+// The detector the preview keeps open on the playing file, and what the file looked like on
+// disk when it was opened: a changed path, size or time stamp opens it anew.
+struct TForm_Capture2::Kept
+{
+    QString path;
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    media::HResult openResult = media::S_OK;
+    std::unique_ptr<media::MediaDet> detector;
+};
+
+TForm_Capture2::TForm_Capture2(QWidget* parent)
+    : QWidget(parent,
+              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setObjectName(QStringLiteral("Form_Capture2"));
+    setWindowTitle(QStringLiteral("Kinovue Preview"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(12);
+    setFont(f);
+    // FormCreate: Image2 fills the client area; proportional, drawn from the top-left corner.
+    Image2 = new capture::ImageBox(false, this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    setFixedSize(200, 112);
+    Image2->setGeometry(rect());
+}
+
+TForm_Capture2::~TForm_Capture2()
+{
+    if (Form_Capture2 == this)
+        Form_Capture2 = nullptr;
+}
+
+bool TForm_Capture2::CaptureByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
+{
+    return capture::captureByRenderer(*this, path, kind, seconds);
+}
+
+bool TForm_Capture2::CaptureByMediaDet(const QString& path, double seconds)
+{
+    return capture::captureByMediaDet(*this, path, seconds);
+}
+
+void TForm_Capture2::ShowStatus(const QString&) {}
+
+void TForm_Capture2::setPicture(const QImage& image)
+{
+    Image2->setPicture(image);
+}
+
+media::MediaDet* TForm_Capture2::keptDetector(const QString& path, media::HResult& openResult)
+{
+    const QFileInfo info(path);
+    const bool exists = info.exists();
+    const qint64 size = exists ? info.size() : 0;
+    const QDateTime modified = exists ? info.lastModified() : QDateTime();
+    if (!m_kept || m_kept->path != path || m_kept->exists != exists || m_kept->size != size ||
+        m_kept->modified != modified) {
+        m_kept.reset();
+        auto kept = std::make_unique<Kept>();
+        kept->path = path;
+        kept->exists = exists;
+        kept->size = size;
+        kept->modified = modified;
+        kept->detector = std::make_unique<media::MediaDet>();
+        kept->openResult = kept->detector->put_Filename(path);
+        m_kept = std::move(kept);
+    }
+    openResult = m_kept->openResult;
+    return m_kept->detector.get();
+}
+
+const media::MediaDet* TForm_Capture2::detector() const
+{
+    return m_kept ? m_kept->detector.get() : nullptr;
+}

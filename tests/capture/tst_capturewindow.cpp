@@ -1,0 +1,255 @@
+// The capture window: layout and image area, placement, save and copy at both sizes, the
+// capture button and the capture-mode menus of the main window.
+#include "capturetest.h"
+#include "modalwatcher.h"
+#include "windowtest.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Size and "BM" mark of a BMP file as written.
+struct BmpFile
+{
+    QSize size;
+    bool bm = false;
+    int frame = -1;
+};
+
+BmpFile readBmp(const QString& path)
+{
+    QFile f(path);
+    BmpFile out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray bytes = f.readAll();
+    out.bm = bytes.startsWith("BM");
+    QImage image;
+    if (image.loadFromData(bytes, "BMP")) {
+        out.size = image.size();
+        out.frame = readBarcode(image);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestCaptureWindow : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TForm_Capture> m_form;
+    QTemporaryDir m_dir;
+
+    // The capture window holding frame 30 of the barcode clip.
+    void grab()
+    {
+        CaptureMode = 0;
+        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, 1.0));
+        QCOMPARE(m_form->Image1->picture().size(), QSize(1280, 720));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_form = std::make_unique<TForm_Capture>();
+        Form_Capture = m_form.get();
+        TForm_Capture::askFileName = nullptr;
+    }
+    void cleanup()
+    {
+        TForm_Capture::askFileName = nullptr;
+        m_form.reset();
+    }
+
+    void designedWindow()
+    {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Kinovue キャプチャ画像"));
+        QVERIFY(m_form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(m_form->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        const QStringList captions{"保存", "コピー", "原寸大保存", "原寸大コピー"};
+        const char* names[] = {"Button_SaveAs", "Button_Copy", "btnGenSave", "btnGenCopy"};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(m_form->findChild<QPushButton*>(names[i])->text(), captions[i]);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        // The designed client size leaves a 320 x 193 image area.
+        QCOMPARE(m_form->size(), QSize(320, 253));
+        QCOMPARE(QSize(CaptureAreaWidth, CaptureAreaHeight), QSize(320, 193));
+        m_form->resize(400, 300);
+        QTRY_COMPARE(QSize(CaptureAreaWidth, CaptureAreaHeight), QSize(400, 240));
+        // The close box only hides: picture and status stay.
+        m_form->ShowStatus(QStringLiteral("キャプチャ完了 "));
+        m_form->close();
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
+    }
+
+    // Save at window size and at full size; cancelling writes nothing.
+    void save_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("fullSize");
+        QTest::addColumn<QSize>("written");
+        QTest::newRow("window size, designed window") << QSize(320, 253) << false << QSize(320, 180);
+        QTest::newRow("window size follows a resize") << QSize(400, 300) << false << QSize(400, 225);
+        QTest::newRow("window size, narrow window") << QSize(300, 400) << false << QSize(300, 169);
+        QTest::newRow("full size, whatever the window") << QSize(400, 300) << true << QSize(1280, 720);
+    }
+    void save()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, fullSize);
+        QFETCH(QSize, written);
+        grab();
+        m_form->resize(window);
+        QTRY_COMPARE(m_form->size(), window);
+        const QString path = m_dir.filePath(QStringLiteral("shot-%1.bmp").arg(QTest::currentDataTag()));
+        TForm_Capture::askFileName = [&](TForm_Capture*) { return path; };
+        (fullSize ? m_form->btnGenSave : m_form->Button_SaveAs)->click();
+        const BmpFile bmp = readBmp(path);
+        QVERIFY(bmp.bm);
+        QCOMPARE(bmp.size, written);
+        QCOMPARE(bmp.frame, 30);
+
+        const QString cancelled = m_dir.filePath(QStringLiteral("cancelled.bmp"));
+        TForm_Capture::askFileName = [](TForm_Capture*) { return QString(); };
+        (fullSize ? m_form->btnGenSave : m_form->Button_SaveAs)->click();
+        QVERIFY(!QFile::exists(cancelled));
+    }
+
+    // A file that cannot be written goes to the standard error report; nothing else changes.
+    void saveFailureIsReported()
+    {
+        grab();
+        const QString path = m_dir.filePath(QStringLiteral("no-such-folder/shot.bmp"));
+        TForm_Capture::askFileName = [&](TForm_Capture*) { return path; };
+        ModalWatcher watcher;
+        m_form->StatusBar1->showMessage(QStringLiteral("キャプチャ完了 "));
+        m_form->btnGenSave->click();
+        QCOMPARE(watcher.texts.size(), 1);
+        QVERIFY(watcher.texts[0].contains(path));
+        QCOMPARE(watcher.icons[0], QMessageBox::Critical);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
+        QCOMPARE(readBarcode(m_form->Image1->picture()), 30);
+    }
+
+    void copy_data()
+    {
+        QTest::addColumn<bool>("fullSize");
+        QTest::addColumn<QSize>("copied");
+        QTest::newRow("window size") << false << QSize(320, 180);
+        QTest::newRow("full size") << true << QSize(1280, 720);
+    }
+    void copy()
+    {
+        QFETCH(bool, fullSize);
+        QFETCH(QSize, copied);
+        grab();
+        m_form->resize(320, 253);
+        QGuiApplication::clipboard()->clear();
+        ModalWatcher watcher;
+        (fullSize ? m_form->btnGenCopy : m_form->Button_Copy)->click();
+        const QImage image = QGuiApplication::clipboard()->image();
+        QCOMPARE(image.size(), copied);
+        QCOMPARE(readBarcode(image), 30);
+        QCOMPARE(watcher.texts,
+                 QStringList{QStringLiteral("キャプチャー画像をクリップボードへコピーしました")});
+        QCOMPARE(watcher.captions, QStringList{QStringLiteral("Kinovue")});
+        QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
+    }
+
+    // Before any frame the commands have nothing to act on.
+    void commandsWithoutFrame()
+    {
+        bool asked = false;
+        TForm_Capture::askFileName = [&](TForm_Capture*) {
+            asked = true;
+            return QString();
+        };
+        ModalWatcher watcher;
+        for (QPushButton* b :
+             {m_form->Button_SaveAs, m_form->Button_Copy, m_form->btnGenSave, m_form->btnGenCopy})
+            b->click();
+        QVERIFY(!asked);
+        QVERIFY(watcher.texts.isEmpty());
+    }
+
+    // The capture button grabs the playing file's frame at the playing position, into a window
+    // placed at the main window's corner.
+    void captureButtonGrabsPlayingPosition()
+    {
+        WindowFixture fx;
+        auto w = fx.create({fixturePath("clip720.mp4")});
+        w->acStopExecute(nullptr);
+        w->F_MediaPosition->setCurrentPosition(2.0);
+        w->F_MediaPosition->stopWhenReady();
+        w->move(40, 30);
+        w->acSave->trigger();
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_form->pos(), w->pos());
+        QCOMPARE(readBarcode(m_form->Image1->picture()), 60);
+        QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
+    }
+
+    void captureButtonWithoutFile()
+    {
+        WindowFixture fx;
+        auto w = fx.create();
+        w->acSave->trigger();
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(m_form->StatusBar1->currentMessage().isEmpty());
+    }
+
+    // Either menu sets the mode; the captions always come from the tool bar's menu.
+    void modeMenus_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("contextMenu");
+        QTest::newRow("tool bar VIDEO") << "pmVideo" << 2 << "VIDEO" << false;
+        QTest::newRow("tool bar MEDIA") << "pmMedia" << 3 << "MEDIA" << false;
+        QTest::newRow("tool bar VMR7") << "pmVMR7" << 1 << "VMR7" << false;
+        QTest::newRow("context VIDEO") << "pmSubSeleBideo" << 2 << "VIDEO" << true;
+        QTest::newRow("context MEDIA") << "pmSubSeleMedia" << 3 << "MEDIA" << true;
+        QTest::newRow("context VMR9") << "pmSubSeleVMR9" << 0 << "VMR9" << true;
+    }
+    void modeMenus()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, mode);
+        QFETCH(QString, caption);
+        QFETCH(bool, contextMenu);
+        WindowFixture fx;
+        auto w = fx.create();
+        QCOMPARE(CaptureMode, 0);
+        QCOMPARE(w->tbSelect->text(), QStringLiteral("VMR9"));
+        if (mode == 0)
+            w->pmMedia->trigger();
+        w->findChild<QAction*>(item)->trigger();
+        QCOMPARE(CaptureMode, mode);
+        QCOMPARE(w->tbSelect->text(), caption);
+        if (contextMenu)
+            QCOMPARE(w->pmSelectVMR->title(), caption);
+        else
+            QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("画像キャプチャー形式"));
+    }
+};
+
+std::unique_ptr<QObject> makeCaptureWindowTest()
+{
+    return std::make_unique<TestCaptureWindow>();
+}
+
+#include "tst_capturewindow.moc"

@@ -1,0 +1,264 @@
+// Grabs in every capture mode: the exact frame, the status lines, the failure reports, and the
+// media detector's streams and kept frames.
+#include "app/unit1.h"
+#include "capture/grabtext.h"
+#include "capturetest.h"
+#include "platform/media/mediadet.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using media::HResult;
+
+namespace {
+
+const QString Vmr9Start = QStringLiteral("VMR9を利用してキャプチャを開始します ");
+
+QString loading(const QString& path)
+{
+    return QStringLiteral("読み込みを開始します ") + path + QLatin1Char(' ');
+}
+
+QString failure(const QString& reason, HResult code)
+{
+    return QStringLiteral("キャプチャ失敗 ") + reason + QLatin1Char(' ') + QString::number(code) +
+           QLatin1Char(' ');
+}
+
+// A 24-bit DIB of the detector's frame at t, read back through the BMP reader.
+QImage detectorFrame(media::MediaDet& det, double t, long width, long height)
+{
+    long size = 0;
+    if (media::failed(det.GetBitmapBits(t, &size, nullptr, width, height)))
+        return {};
+    QByteArray dib(size, '\0');
+    if (media::failed(
+            det.GetBitmapBits(t, &size, reinterpret_cast<unsigned char*>(dib.data()), width, height)))
+        return {};
+    return capture::loadDib(dib, capture::DibSource::MediaDetector);
+}
+
+qint32 field(const QByteArray& b, int at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return qint32(v);
+}
+
+} // namespace
+
+class TestGrab : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TForm_Capture> m_form;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_form = std::make_unique<TForm_Capture>();
+        Form_Capture = m_form.get();
+        CaptureMode = 0;
+    }
+    void cleanup() { m_form.reset(); }
+
+    void exactFrame_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QSize>("size");
+        const char* names[] = {"VMR9", "VMR7", "VIDEO", "MEDIA"};
+        for (int mode = 0; mode < 4; ++mode)
+            for (double t : {0.0, 0.0333, 1.0, 1.51, 2.999, 3.99})
+                QTest::addRow("%s at %.4f", names[mode], t) << mode << t << QSize(1280, 720);
+    }
+    // The frame that contains the time, whatever mode makes it.
+    void exactFrame()
+    {
+        QFETCH(int, mode);
+        QFETCH(double, seconds);
+        QFETCH(QSize, size);
+        CaptureMode = mode;
+        StatusLog log(m_form.get());
+        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, seconds));
+        QVERIFY(m_form->isVisible());
+        const QImage picture = m_form->Image1->picture();
+        QCOMPARE(picture.size(), size);
+        QCOMPARE(readBarcode(picture), frameAt(seconds));
+        QCOMPARE(log.lines.value(log.lines.size() - 1), QStringLiteral("キャプチャ完了 "));
+    }
+
+    // The designed status lines of a completed grab, per strategy (sizes from the DIB formats).
+    void statusSequence_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("lines");
+        const QString path = fixturePath("clip720.mp4");
+        const QString cue = QStringLiteral("キャプチャ位置調整 0:00:01.500 ");
+        const QString done = QStringLiteral("キャプチャ完了 ");
+        const QString convert = QStringLiteral("ビットマップ変換中 ");
+        QTest::newRow("VMR9, 32-bit")
+            << 0 << QStringList{Vmr9Start, loading(path), cue, QStringLiteral("キャプチャ中 3686440 Byte "),
+                                convert,   done};
+        QTest::newRow("VMR7, 32-bit") << 1
+                                      << QStringList{QStringLiteral("VMR7を利用してキャプチャを開始します "),
+                                                     loading(path),
+                                                     cue,
+                                                     QStringLiteral("キャプチャ中 3686440 Byte "),
+                                                     convert,
+                                                     done};
+        QTest::newRow("VIDEO, 24-bit")
+            << 2
+            << QStringList{QStringLiteral("ビデオレンダラを利用してキャプチャを開始します "),
+                           loading(path),
+                           cue,
+                           QStringLiteral("キャプチャ中 2764840 Byte "),
+                           convert,
+                           done};
+        QTest::newRow("MEDIA, no cue line")
+            << 3 << QStringList{loading(path), QStringLiteral("キャプチャ中 2764840 Byte "), convert, done};
+    }
+    void statusSequence()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, lines);
+        CaptureMode = mode;
+        StatusLog log(m_form.get());
+        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, 1.5));
+        QCOMPARE(log.lines, lines);
+        QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
+    }
+
+    // Failures leave the previous frame, show the window with the report, and return false.
+    void failureReports_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("lines");
+        const QString missing = fixturePath("no-such-file.mp4");
+        const QString text = fixturePath("notmedia.mp4");
+        const QString sar = fixturePath("sar43.mp4");
+        QTest::newRow("VMR9, missing file")
+            << 0 << missing
+            << QStringList{Vmr9Start, loading(missing),
+                           failure(QStringLiteral("読み込み失敗 ") + missing, media::E_FILE_NOT_FOUND)};
+        QTest::newRow("VMR9, not a media file")
+            << 0 << text
+            << QStringList{Vmr9Start, loading(text),
+                           failure(QStringLiteral("読み込み失敗 ") + text, media::VFW_E_UNKNOWN_FILE_TYPE)};
+        QTest::newRow("MEDIA, missing file")
+            << 3 << missing
+            << QStringList{loading(missing),
+                           failure(QStringLiteral("読み込み失敗 ") + missing, media::E_FILE_NOT_FOUND)};
+        QTest::newRow("MEDIA, not a media file")
+            << 3 << text
+            << QStringList{loading(text),
+                           failure(QStringLiteral("読み込み失敗 ") + text, media::VFW_E_UNKNOWN_FILE_TYPE)};
+        // Non-square pixels make the stream FORMAT_VideoInfo2, which the detector never takes.
+        QTest::newRow("MEDIA, VideoInfo2 stream")
+            << 3 << sar << QStringList{loading(sar), failure({}, media::S_OK)};
+        QTest::newRow("MEDIA, audio only")
+            << 3 << fixturePath("audio.m4a")
+            << QStringList{loading(fixturePath("audio.m4a")), failure({}, media::S_OK)};
+    }
+    void failureReports()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        CaptureMode = 0;
+        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, 1.0));
+        m_form->hide();
+        CaptureMode = mode;
+        StatusLog log(m_form.get());
+        QVERIFY(!CaptureFrame(file, 9999, 0.5));
+        QCOMPARE(log.lines, lines);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(readBarcode(m_form->Image1->picture()), 30);
+    }
+
+    // An audio-only file renders, but its graph has no picture to give.
+    void audioOnlyInRendererMode()
+    {
+        StatusLog log(m_form.get());
+        QVERIFY(!CaptureFrame(fixturePath("audio.m4a"), 9999, 0.5));
+        QVERIFY2(log.lines.value(log.lines.size() - 1).startsWith(QStringLiteral("キャプチャ失敗 ")),
+                 qPrintable(log.lines.join(QLatin1Char('|'))));
+        QVERIFY(m_form->Image1->picture().isNull());
+    }
+
+    // The renderers take non-square pixels (shown widened); only the detector refuses them.
+    void nonSquarePixelsInRendererMode()
+    {
+        QVERIFY(CaptureFrame(fixturePath("sar43.mp4"), 9999, 0.5));
+        QCOMPARE(m_form->Image1->picture().size(), QSize(427, 240));
+        QCOMPARE(readBarcode(m_form->Image1->picture()), 15);
+    }
+
+    void detectorStreams()
+    {
+        media::MediaDet det;
+        QCOMPARE(det.put_Filename(fixturePath("clip720.mp4")), media::S_OK);
+        long count = 0;
+        QCOMPARE(det.get_OutputStreams(count), media::S_OK);
+        QCOMPARE(count, 2);
+        int video = 0, audio = 0;
+        for (long i = 0; i < count; ++i) {
+            media::MediaType type;
+            QCOMPARE(det.put_CurrentStream(i), media::S_OK);
+            QCOMPARE(det.get_StreamMediaType(type), media::S_OK);
+            if (type.majortype == media::MajorType::Audio) {
+                ++audio;
+                QCOMPARE(type.formattype, media::FormatType::WaveFormatEx);
+                continue;
+            }
+            ++video;
+            QCOMPARE(type.formattype, media::FormatType::VideoInfo);
+            QCOMPARE(type.format.size(), media::VideoInfoHeaderSize);
+            const int bmi = media::VideoInfoBitmapOffset;
+            QCOMPARE(field(type.format, bmi), 40);
+            QCOMPARE(field(type.format, bmi + 4), 1280);
+            QCOMPARE(field(type.format, bmi + 8), 720);
+            QCOMPARE(quint8(type.format[bmi + 14]), quint8(24));
+            QCOMPARE(field(type.format, 40), 333333); // AvgTimePerFrame, 100 ns units
+        }
+        QCOMPARE(video, 1);
+        QCOMPARE(audio, 1);
+        QCOMPARE(det.put_CurrentStream(2), media::E_INVALIDARG);
+
+        media::MediaDet sar;
+        QCOMPARE(sar.put_Filename(fixturePath("sar43.mp4")), media::S_OK);
+        media::MediaType type;
+        sar.get_StreamMediaType(type);
+        QCOMPARE(type.majortype, media::MajorType::Video);
+        QCOMPARE(type.formattype, media::FormatType::VideoInfo2);
+    }
+
+    // A walk of times that reuses kept frames, decodes forward and seeks: every frame exact.
+    void detectorKeepsFramesExact()
+    {
+        media::MediaDet det;
+        QCOMPARE(det.put_Filename(fixturePath("clip720.mp4")), media::S_OK);
+        det.put_CurrentStream(0);
+        const double walk[] = {0.5, 0.51, 0.6, 0.3, 2.1, 2.2, 2.15, 1.0, 1.02, 1.0333, 3.99, 4.5, 0.0};
+        for (double t : walk) {
+            const QImage image = detectorFrame(det, t, 320, 180);
+            QCOMPARE(image.size(), QSize(320, 180));
+            QCOMPARE(readBarcode(image), t > 4 ? 119 : frameAt(t));
+        }
+        const media::MediaDet::Counters c = det.counters();
+        QVERIFY2(
+            c.reused >= 2 && c.forward >= 2 && c.seeks >= 3,
+            qPrintable(
+                QStringLiteral("reused %1 forward %2 seeks %3").arg(c.reused).arg(c.forward).arg(c.seeks)));
+    }
+};
+
+std::unique_ptr<QObject> makeGrabTest()
+{
+    return std::make_unique<TestGrab>();
+}
+
+#include "tst_grab.moc"

@@ -1,0 +1,223 @@
+// The hover preview over the progress bar: enter, move and leave with real events.
+#include "capturetest.h"
+#include "platform/media/mediadet.h"
+#include "windowtest.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTest>
+
+namespace {
+
+QPoint barPoint(TForm0123456789* w, int x, int y = 10)
+{
+    return w->ProgressBar1->mapToGlobal(QPoint(x, y));
+}
+
+void enterBar(TForm0123456789* w, int x)
+{
+    const QPoint global = barPoint(w, x);
+    QCursor::setPos(global);
+    QEnterEvent enter(QPointF(x, 10), QPointF(x, 10), QPointF(global));
+    QCoreApplication::sendEvent(w->ProgressBar1, &enter);
+}
+
+void moveOnBar(TForm0123456789* w, int x, int y = 10)
+{
+    const QPoint global = barPoint(w, x, y);
+    QCursor::setPos(global);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(global), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w->ProgressBar1, &move);
+}
+
+void leaveBar(TForm0123456789* w)
+{
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w->ProgressBar1, &leave);
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+    std::unique_ptr<TForm_Capture2> m_preview;
+
+    int shown() const { return readBarcode(m_preview->Image2->picture()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<WindowFixture>();
+        m_preview = std::make_unique<TForm_Capture2>();
+        Form_Capture2 = m_preview.get();
+        CaptureMode = 0;
+        LastHoverX = 0;
+        // Away from where the new window's bar will be, so that it gets no real enter event.
+        QCursor::setPos(QPoint(0, 0));
+    }
+    void cleanup()
+    {
+        m_preview.reset();
+        m_fx.reset();
+    }
+
+    void designedWindow()
+    {
+        QVERIFY(m_preview->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(m_preview->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(m_preview->size(), QSize(200, 112));
+        QCOMPARE(m_preview->Image2->geometry(), QRect(0, 0, 200, 112));
+    }
+
+    // Entering shows the start of the file above the pointer; moves show the frame under it,
+    // in every capture mode; leaving hides the window at once.
+    void hoverShowsExactFrames_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("VMR9") << 0;
+        QTest::newRow("VMR7") << 1;
+        QTest::newRow("VIDEO") << 2;
+        QTest::newRow("MEDIA") << 3;
+    }
+    void hoverShowsExactFrames()
+    {
+        QFETCH(int, mode);
+        CaptureMode = mode;
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        QVERIFY(MediaLoaded);
+        const int width = w->ProgressBar1->width();
+        enterBar(w.get(), width / 2);
+        QVERIFY(m_preview->isVisible());
+        QCOMPARE(m_preview->LastGrabTime, 0.0);
+        QCOMPARE(shown(), 0);
+        const QPoint cursor = barPoint(w.get(), width / 2);
+        QCOMPARE(m_preview->pos(), QPoint(cursor.x(), cursor.y() - 112 - 20));
+        QCOMPARE(LastHoverX, cursor.x());
+
+        // A sweep forward, a step back and a jump: each the frame under the pointer.
+        for (int x : {width / 4, width / 4 + 1, width / 4 + 2, width / 4 + 9, width / 8, width - 1, 1}) {
+            moveOnBar(w.get(), x);
+            const double t = w->F_fDuration * (double(x) / width);
+            QCOMPARE(m_preview->LastGrabTime, t);
+            QCOMPARE(shown(), frameAt(t));
+            QCOMPARE(LastHoverX, barPoint(w.get(), x).x());
+        }
+        leaveBar(w.get());
+        QVERIFY(!m_preview->isVisible());
+        // The next visit shows the previous frame until its own grab replaces it.
+        QCOMPARE(shown(), frameAt(w->F_fDuration / width));
+    }
+
+    // Only a change of the pointer's X grabs.
+    void verticalMoveDoesNotGrab()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        enterBar(w.get(), 100);
+        moveOnBar(w.get(), 200, 10);
+        const int grabs = m_preview->GrabCount;
+        const QPoint before = m_preview->pos();
+        moveOnBar(w.get(), 200, 3);
+        QCOMPARE(m_preview->GrabCount, grabs);
+        QCOMPARE(m_preview->pos(), before);
+    }
+
+    // The time is duration x (X / bar width), unrounded: 600 s over 759 pixels.
+    void timeForX_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("middle") << 379 << 600.0 * 379 / 759;
+        QTest::newRow("start") << 0 << 0.0;
+        QTest::newRow("one pixel") << 1 << 600.0 / 759;
+    }
+    void timeForX()
+    {
+        QFETCH(int, x);
+        QFETCH(double, seconds);
+        auto w = m_fx->create({fixturePath("long200.mp4")});
+        w->ProgressBar1->setFixedWidth(759);
+        QTRY_COMPARE(w->ProgressBar1->width(), 759);
+        enterBar(w.get(), 500);
+        w->F_fDuration = 600;
+        const int grabs = m_preview->GrabCount;
+        moveOnBar(w.get(), x);
+        QVERIFY(qAbs(m_preview->LastGrabTime - seconds) < 1e-12);
+        QCOMPARE(m_preview->GrabCount, grabs + 1);
+    }
+
+    void noPreviewWithoutGraph()
+    {
+        auto w = m_fx->create();
+        LastHoverX = -5;
+        enterBar(w.get(), 50);
+        moveOnBar(w.get(), 60);
+        QVERIFY(!m_preview->isVisible());
+        QCOMPARE(LastHoverX, -5);
+        QCOMPARE(m_preview->GrabCount, 0);
+    }
+
+    // A graph but no file opened successfully yet: only the X is recorded.
+    void noPreviewBeforeFirstSuccessfulOpen()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        MediaLoaded = false;
+        enterBar(w.get(), 50);
+        QCOMPARE(LastHoverX, barPoint(w.get(), 50).x());
+        moveOnBar(w.get(), 60);
+        QVERIFY(!m_preview->isVisible());
+        QCOMPARE(m_preview->GrabCount, 0);
+        MediaLoaded = true;
+    }
+
+    // The kept detector follows the playing file and decodes forward along a sweep.
+    void keptDetectorFollowsFile()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4")});
+        enterBar(w.get(), 10);
+        for (int x = 100; x < 140; ++x)
+            moveOnBar(w.get(), x);
+        const media::MediaDet* first = m_preview->detector();
+        QVERIFY(first);
+        const media::MediaDet::Counters c = first->counters();
+        QVERIFY2(
+            c.forward + c.reused > c.seeks,
+            qPrintable(
+                QStringLiteral("reused %1 forward %2 seeks %3").arg(c.reused).arg(c.forward).arg(c.seeks)));
+
+        w->comboTuika(nullptr, fixturePath("clip_b.mp4"));
+        w->selectPlay(nullptr);
+        QCOMPARE(w->F_sFileName, fixturePath("clip_b.mp4"));
+        moveOnBar(w.get(), 200);
+        QCOMPARE(m_preview->Image2->picture().size(), QSize(640, 360));
+        QCOMPARE(shown(), frameAt(w->F_fDuration * 200.0 / w->ProgressBar1->width()));
+    }
+
+    // The playing file removed from disk: the grab fails quietly, the last frame stays.
+    void playingFileGone()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(QFile::copy(fixturePath("clip720.mp4"), copy));
+        auto w = m_fx->create({copy});
+        enterBar(w.get(), 10);
+        moveOnBar(w.get(), 100);
+        const int before = shown();
+        QVERIFY(QFile::remove(copy));
+        moveOnBar(w.get(), 300);
+        QVERIFY(m_preview->isVisible());
+        QCOMPARE(shown(), before);
+    }
+};
+
+std::unique_ptr<QObject> makePreviewTest()
+{
+    return std::make_unique<TestPreview>();
+}
+
+#include "tst_preview.moc"
