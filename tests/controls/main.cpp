@@ -1,6 +1,7 @@
 #include "tst_knob.h"
 #include "tst_knobmath.h"
 #include "tst_knobmouse.h"
+#include "tst_knobpaint.h"
 
 #include <QApplication>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include <QObject>
 
 // Turning the knob with the mouse: press, drag, the dead zone, hovering after a release, the
-// corners, spring-loading and focus; and what the knob paints.
+// corners, spring-loading and focus.
 class TestKnobMouse : public QObject
 {
     Q_OBJECT
@@ -18,14 +18,4 @@ private Q_SLOTS:
     void springLoaded_data();
     void springLoaded();
     void focusLossEndsTheDrag();
-};
-
-class TestKnobPaint : public QObject
-{
-    Q_OBJECT
-private Q_SLOTS:
-    void indicatorAndRing();
-    void largerKnobDrawsLargerIndicator();
-    void positionWriteRepaintsOnlyTheIndicator_data();
-    void positionWriteRepaintsOnlyTheIndicator();
 };

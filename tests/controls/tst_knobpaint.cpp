@@ -1,4 +1,4 @@
-#include "tst_knobmouse.h"
+#include "tst_knobpaint.h"
 
 #include "knobfixture.h"
 
