@@ -1,0 +1,130 @@
+// Measures Kinovue's still-frame grabs and hover preview on the bench clip (see capture.sh).
+//   capturebench capture FILE MODE T...   one line per time: "t ms frame expected"
+//   capturebench hover FILE               sweep over a 759-pixel bar, then 20 jumps:
+//                                         "sweep|jump x t ms frame expected"
+//   capturebench read BMP                 the frame number in a BMP file
+// Runs offscreen; the frame number is the clip's barcode (bench/make_media.sh).
+#include "app/unit1.h"
+#include "capture/capt.h"
+#include "platform/media/filtergraph.h"
+#include "settings/okcancl.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QFile>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Bits 0..11 of the barcode strip (boxes 13 and 15 are the clip's marker, not bits).
+int readFrame(const QImage& image)
+{
+    if (image.width() < 16 || image.height() < 9)
+        return -1;
+    const int y = image.height() / 18;
+    int n = 0;
+    for (int k = 0; k < 12; ++k)
+        if (qGray(image.pixel(int((k + 0.5) * image.width() / 16), y)) > 128)
+            n |= 1 << k;
+    return n;
+}
+
+int expectedFrame(double t)
+{
+    return std::min(599, int(std::floor(t * 30 + 1e-9)));
+}
+
+void send(QWidget* bar, QEvent::Type type, int x)
+{
+    const QPoint global = bar->mapToGlobal(QPoint(x, 10));
+    QCursor::setPos(global);
+    if (type == QEvent::Enter) {
+        QEnterEvent e(QPointF(x, 10), QPointF(x, 10), QPointF(global));
+        QCoreApplication::sendEvent(bar, &e);
+    } else {
+        QMouseEvent e(QEvent::MouseMove, QPointF(x, 10), QPointF(global), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &e);
+    }
+}
+
+int captureRun(const QString& file, int mode, const QStringList& times)
+{
+    TForm_Capture form;
+    Form_Capture = &form;
+    CaptureMode = mode;
+    for (const QString& text : times) {
+        const double t = text.toDouble();
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = CaptureFrame(file, 9999, t);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        std::printf("%.3f %.2f %d %d\n", t, ms, ok ? readFrame(form.Image1->picture()) : -1, expectedFrame(t));
+    }
+    Form_Capture = nullptr;
+    return 0;
+}
+
+int hoverRun(const QString& file)
+{
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[keikoku]\r\nOnOff=0\r\n");
+    ini.close();
+    TForm_Capture2 preview;
+    Form_Capture2 = &preview;
+    TForm0123456789 w({file}, dir.path());
+    OKRightDlg = nullptr;
+    w.show();
+    // Hovering over a paused picture: the playing graph does not compete for the two cores.
+    w.acPauseExecute(nullptr);
+    QProgressBar* bar = w.ProgressBar1;
+    bar->setFixedWidth(759);
+    for (int i = 0; i < 50 && bar->width() != 759; ++i)
+        QCoreApplication::processEvents();
+    send(bar, QEvent::Enter, 0);
+    const auto measure = [&](const char* kind, int x) {
+        QElapsedTimer timer;
+        timer.start();
+        send(bar, QEvent::MouseMove, x);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const double t = w.F_fDuration * (double(x) / bar->width());
+        std::printf("%s %d %.4f %.2f %d %d\n", kind, x, t, ms, readFrame(preview.Image2->picture()),
+                    expectedFrame(t));
+    };
+    for (int x = 1; x < 759; ++x)
+        measure("sweep", x);
+    quint32 seed = 12345;
+    for (int i = 0; i < 20; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        measure("jump", int((seed >> 8) % 759));
+    }
+    Form_Capture2 = nullptr;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == "capture")
+        return captureRun(args[2], args[3].toInt(), args.mid(4));
+    if (args.size() == 3 && args[1] == "hover")
+        return hoverRun(args[2]);
+    if (args.size() == 3 && args[1] == "read") {
+        std::printf("%d\n", readFrame(QImage(args[2])));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: capturebench capture FILE MODE T... | hover FILE | read BMP\n");
+    return 2;
+}
