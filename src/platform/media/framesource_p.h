@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/media/gst_p.h"
+#include "platform/media/mediadet.h"
+
+#include <QByteArray>
+
+#include <deque>
+#include <set>
+
+namespace media {
+
+// The decoded video frames of one file, for the media detector: a pipeline that decodes the
+// first video stream into an unsynchronised appsink, running ahead by a few frames. It keeps the
+// last few frames and the place it has decoded up to, so that a time it has just decoded costs
+// nothing and a time a little ahead is reached by decoding forward; any other time is an
+// accurate seek. Whatever the way, the frame given is the one that contains the time.
+// UI thread only; every wait is bounded.
+class FrameSource
+{
+public:
+    explicit FrameSource(QByteArray uri);
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    HResult frameAt(double seconds, gst::SamplePtr& frame);
+    MediaDet::Counters counters() const { return m_counters; }
+
+private:
+    struct Frame
+    {
+        GstClockTime start = 0; // stream time
+        GstClockTime end = 0;
+        gst::SamplePtr sample;
+    };
+
+    HResult startPipeline();
+    HResult seek(GstClockTime t);
+    // Pulls the next decoded frame; EOS gives VFW_E_NOT_FOUND (and no frame).
+    HResult pull(Frame& frame);
+    const Frame* kept(GstClockTime t) const;
+
+    QByteArray m_uri;
+    gst::ElementPtr m_pipeline;
+    gst::ElementPtr m_sink;
+    std::deque<Frame> m_kept; // newest last
+    GstClockTime m_head = 0;  // end of the newest frame pulled since the last seek
+    bool m_headValid = false;
+    std::set<GstClockTime> m_keyframes; // keyframe starts seen so far
+    MediaDet::Counters m_counters;
+};
+
+} // namespace media
