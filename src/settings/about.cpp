@@ -1,21 +1,27 @@
 #include "settings/about.h"
 
-#include "app/unit1.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QStyle>
+#include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+const QString Version = QStringLiteral("Kinovue V2.8");
+}
 
 TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Kinovue"));
+    QFont boxFont(QStringLiteral("MS Sans Serif"));
+    boxFont.setPixelSize(13);
+    setFont(boxFont);
     resize(832, 884);
 
     auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setGeometry(8, 7, 33, 33);
     icon->setScaledContents(true);
     icon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
@@ -27,13 +33,17 @@ TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog)
     Label1->setFont(bold);
     Label1->move(55, 6);
 
-    Label2 = new QLabel(QStringLiteral("Qt 6 / GStreamer / PulseAudio で動くメディアプレーヤー"), this);
+    Label2 = new QLabel(QStringLiteral("Qt 6・GStreamer・PulseAudio で動く Linux 版"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(55, 28);
+    Label2->adjustSize();
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont memoFont(QStringLiteral("BIZ UDPゴシック"));
     memoFont.setPixelSize(15);
     Memo1->setFont(memoFont);
@@ -41,6 +51,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog)
     if (help.open(QIODevice::ReadOnly))
         Memo1->setPlainText(QString::fromUtf8(help.readAll()));
 
+    // The top strip of 50 pixels holds the icon and the two labels; the memo fills the rest.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 50, 0, 0);
     layout->addWidget(Memo1);
@@ -49,8 +60,25 @@ TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog)
 
 void TAboutBox::FormCreate()
 {
-    Label1->setText(QStringLiteral("Kinovue V2.8"));
+    Label1->setText(Version);
     Label1->adjustSize();
-    Memo1->setPlainText(QStringLiteral("Kinovue V2.8\n\n") + Memo1->toPlainText());
+    // The version line and an empty line go above the help text.
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(Version + QStringLiteral("\n\n"));
     Memo1->moveCursor(QTextCursor::Start);
+}
+
+void TAboutBox::showEvent(QShowEvent* e)
+{
+    // Centred on the screen the first time; later it comes back where the user left it.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = QApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(e);
 }

@@ -5,7 +5,8 @@
 class QLabel;
 class QPlainTextEdit;
 
-// The About box: version line and help text; shown without blocking, hidden by its close box.
+// The About box: version line and help text; shown without blocking, hidden by its close box
+// (the same window comes back, with its scroll position).
 class TAboutBox : public QWidget
 {
     Q_OBJECT
@@ -17,6 +18,12 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
 
     void FormCreate();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool m_placed = false;
 };
 
 inline TAboutBox* AboutBox = nullptr;

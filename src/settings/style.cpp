@@ -6,11 +6,39 @@
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+// The message after a change. One box at a time: changes in quick succession bring the
+// open box forward instead of stacking copies of the same text.
+QPointer<QMessageBox> ChangeMessage;
+
+void showChangeMessage()
+{
+    if (!ChangeMessage) {
+        // No owner window, so the main window stays usable while it is open.
+        ChangeMessage = new QMessageBox(
+            QMessageBox::Information, QStringLiteral("Kinovue"),
+            QStringLiteral("フォームスタイルを変更しましたので、映像ファイルを選び直してください。"),
+            QMessageBox::Ok);
+        ChangeMessage->setObjectName(QStringLiteral("StyleChangeMessage"));
+        ChangeMessage->setAttribute(Qt::WA_DeleteOnClose);
+        ChangeMessage->setModal(false);
+    }
+    ChangeMessage->show();
+    ChangeMessage->raise();
+}
+
+} // namespace
 
 void TForm0123456789::styleSetting(QObject*)
 {
     cbxStyle->addItems(ThemeManager::styleNames());
     cbxStyle->setCurrentIndex(cbxStyle->findText(ThemeManager::activeStyleName()));
+    // A damaged theme table still lets the program start, in the look it has.
+    if (const QString error = ThemeManager::dataError(); !error.isEmpty())
+        reportError(error);
 }
 
 void TForm0123456789::styleHenko(int ban)
@@ -26,14 +54,9 @@ void TForm0123456789::cbxStyleChange(QObject*)
         return;
     styleHenko(i);
     StyleIndex = i;
-    // Not owned by the main window, so the window stays usable while it is open.
-    auto* box = new QMessageBox(
-        QMessageBox::Information, QStringLiteral("Kinovue"),
-        QStringLiteral("フォームスタイルを変更しましたので、映像ファイルを選び直してください。"),
-        QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    showChangeMessage();
+    // The panel keeps its window across a change; the drop target is renewed all the same so
+    // that it is attached with the current callback, as after any change of look.
     destroyDropTarget();
     createDropTarget();
 }

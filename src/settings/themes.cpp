@@ -1,69 +1,246 @@
 #include "settings/themes.h"
 
-#include "app/dialogs.h"
+#include "settings/themedata.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QStyle>
 
 namespace {
 
-QString& active()
+const QString PlatformLook = QStringLiteral("Windows");
+const QString BuiltInData = QStringLiteral(":/themes/themes.json");
+const QString SheetFile = QStringLiteral(":/themes/theme.qss");
+const QString PlatformSheet = QStringLiteral("/* the platform look */");
+
+// The program's own themes in list order. The settings store a position in this list, so
+// new themes go at the end and none is ever moved.
+const QStringList OwnThemes = {
+    QStringLiteral("Windows10"),
+    QStringLiteral("Windows10 Blue"),
+    QStringLiteral("Windows10 Dark"),
+    QStringLiteral("Windows10 Green"),
+    QStringLiteral("Windows10 Purple"),
+    QStringLiteral("Windows10 SlateGray"),
+    QStringLiteral("Light"),
+    QStringLiteral("Tablet Light"),
+    QStringLiteral("Tablet Dark"),
+    QStringLiteral("Luna"),
+    QStringLiteral("Silver"),
+    QStringLiteral("Sky"),
+    QStringLiteral("Iceberg Classico"),
+    QStringLiteral("Lavender Classico"),
+    QStringLiteral("Slate Classico"),
+    QStringLiteral("Aqua Light Slate"),
+    QStringLiteral("Emerald Light Slate"),
+    QStringLiteral("Turquoise Gray"),
+    QStringLiteral("Aqua Graphite"),
+    QStringLiteral("Golden Graphite"),
+    QStringLiteral("Ruby Graphite"),
+    QStringLiteral("Amethyst Kamri"),
+    QStringLiteral("Sapphire Kamri"),
+    QStringLiteral("Smokey Quartz Kamri"),
+    QStringLiteral("Carbon"),
+    QStringLiteral("Charcoal Dark Slate"),
+    QStringLiteral("Obsidian"),
+    QStringLiteral("Onyx Blue"),
+    QStringLiteral("Cobalt XEMedia"),
+    QStringLiteral("Cyan Dusk"),
+    QStringLiteral("Cyan Night"),
+    QStringLiteral("Glow"),
+    QStringLiteral("Auric"),
+    QStringLiteral("Amakrits"),
+};
+
+struct State
 {
-    static QString name = QStringLiteral("Windows");
-    return name;
+    QString dataFile = BuiltInData;
+    bool loaded = false;
+    ThemeTable table;
+    QString sheetTemplate;
+    QString active = PlatformLook;
+    // The look the program started with, taken before the first theme is applied.
+    bool platformTaken = false;
+    QString platformStyle;
+    QPalette platformPalette;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void takePlatformLook()
+{
+    State& s = state();
+    if (s.platformTaken)
+        return;
+    s.platformTaken = true;
+    s.platformStyle = QApplication::style()->name();
+    s.platformPalette = QApplication::palette();
+    // Fusion's own selection blue carries white text at 3.7:1; darken it until it reads.
+    QColor highlight = s.platformPalette.color(QPalette::Active, QPalette::Highlight);
+    const QColor selected = s.platformPalette.color(QPalette::Active, QPalette::HighlightedText);
+    const bool darken = selected.lightnessF() > 0.5;
+    for (int i = 0; i < 20 && contrastRatio(highlight, selected) < 4.5; ++i)
+        highlight = darken ? highlight.darker(108) : highlight.lighter(108);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        s.platformPalette.setColor(group, QPalette::Highlight, highlight);
+    if (s.active == PlatformLook)
+        QApplication::setPalette(s.platformPalette);
+}
+
+QByteArray readFile(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return {};
+    }
+    return file.readAll();
+}
+
+// Reads the data once; a damaged file leaves the themes it could not read without data.
+State& loaded()
+{
+    State& s = state();
+    if (s.loaded)
+        return s;
+    s.loaded = true;
+    QString error;
+    const QByteArray json = readFile(s.dataFile, error);
+    s.table = error.isEmpty() ? parseThemeTable(json) : ThemeTable{{}, error};
+    QStringList problems;
+    if (!s.table.error.isEmpty())
+        problems << s.table.error;
+    if (s.table.error.isEmpty() || !s.table.themes.empty()) {
+        for (const QString& name : OwnThemes) {
+            if (s.table.themes.find(name) == s.table.themes.end())
+                problems << QStringLiteral("「%1」の項目がありません").arg(name);
+        }
+    }
+    QString sheetError;
+    s.sheetTemplate = QString::fromUtf8(readFile(SheetFile, sheetError));
+    if (!sheetError.isEmpty()) {
+        problems << QStringLiteral("%1: %2").arg(SheetFile, sheetError);
+        s.table.themes.clear();
+    }
+    if (!problems.isEmpty())
+        s.table.error = QStringLiteral("テーマデータ %1 を正しく読めませんでした。\n%2")
+                            .arg(s.dataFile, problems.join(QLatin1Char('\n')));
+    return s;
+}
+
+const ThemeData* findTheme(const QString& name)
+{
+    const auto& themes = loaded().table.themes;
+    const auto it = themes.find(name);
+    return it == themes.end() ? nullptr : &it->second;
+}
+
+// The list's spelling of a name given in any case; empty for an unknown name.
+QString knownName(const QString& name)
+{
+    for (const QString& known : ThemeManager::styleNames()) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    return {};
+}
+
+void showStyleError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kinovue"), text, QMessageBox::Close,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+void applyStyle(const QString& styleName)
+{
+    if (QApplication::style()->name().compare(styleName, Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(styleName);
 }
 
 } // namespace
 
 QStringList ThemeManager::styleNames()
 {
-    return {QStringLiteral("Windows"),
-            QStringLiteral("Amakrits"),
-            QStringLiteral("Amethyst Kamri"),
-            QStringLiteral("Aqua Graphite"),
-            QStringLiteral("Aqua Light Slate"),
-            QStringLiteral("Auric"),
-            QStringLiteral("Carbon"),
-            QStringLiteral("Charcoal Dark Slate"),
-            QStringLiteral("Cobalt XEMedia"),
-            QStringLiteral("Cyan Dusk"),
-            QStringLiteral("Cyan Night"),
-            QStringLiteral("Emerald Light Slate"),
-            QStringLiteral("Glow"),
-            QStringLiteral("Golden Graphite"),
-            QStringLiteral("Iceberg Classico"),
-            QStringLiteral("Lavender Classico"),
-            QStringLiteral("Light"),
-            QStringLiteral("Luna"),
-            QStringLiteral("Obsidian"),
-            QStringLiteral("Onyx Blue"),
-            QStringLiteral("Ruby Graphite"),
-            QStringLiteral("Sapphire Kamri"),
-            QStringLiteral("Silver"),
-            QStringLiteral("Sky"),
-            QStringLiteral("Slate Classico"),
-            QStringLiteral("Smokey Quartz Kamri"),
-            QStringLiteral("Tablet Dark"),
-            QStringLiteral("Tablet Light"),
-            QStringLiteral("Turquoise Gray"),
-            QStringLiteral("Windows10"),
-            QStringLiteral("Windows10 Blue"),
-            QStringLiteral("Windows10 Dark"),
-            QStringLiteral("Windows10 Green"),
-            QStringLiteral("Windows10 Purple"),
-            QStringLiteral("Windows10 SlateGray")};
+    return QStringList{PlatformLook} + OwnThemes;
 }
 
 QString ThemeManager::activeStyleName()
 {
-    return active();
+    takePlatformLook();
+    return state().active;
 }
 
 bool ThemeManager::trySetStyle(const QString& name)
 {
-    for (const QString& known : styleNames()) {
-        if (known.compare(name, Qt::CaseInsensitive) == 0) {
-            active() = known;
-            return true;
-        }
+    const QString known = knownName(name);
+    if (known.isEmpty()) {
+        showStyleError(QStringLiteral("スタイル「%1」が見つかりません。").arg(name));
+        return false;
     }
-    reportError(QStringLiteral("スタイル '%1' が見つかりません。").arg(name));
-    return false;
+    State& s = state();
+    if (known == s.active)
+        return true;
+    takePlatformLook();
+    if (known == PlatformLook) {
+        applyStyle(s.platformStyle);
+        QApplication::setPalette(s.platformPalette);
+        // A style sheet gives each widget a fixed copy of the palette it found, and removing
+        // the sheet would leave those copies behind; a sheet without rules renews them.
+        if (!qApp->styleSheet().isEmpty())
+            qApp->setStyleSheet(PlatformSheet);
+    } else {
+        const ThemeData* theme = findTheme(known);
+        if (!theme) {
+            showStyleError(
+                QStringLiteral("スタイル「%1」のデータを読めないため、外観は変わりません。").arg(known));
+            return false;
+        }
+        applyStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(themePalette(*theme));
+        qApp->setStyleSheet(themeStyleSheet(*theme, s.sheetTemplate));
+    }
+    s.active = known;
+    return true;
+}
+
+std::optional<QPalette> ThemeManager::stylePalette(const QString& name)
+{
+    const QString known = knownName(name);
+    if (known == PlatformLook) {
+        takePlatformLook();
+        return state().platformPalette;
+    }
+    const ThemeData* theme = known.isEmpty() ? nullptr : findTheme(known);
+    if (!theme)
+        return std::nullopt;
+    return themePalette(*theme);
+}
+
+std::optional<QString> ThemeManager::styleSheet(const QString& name)
+{
+    const QString known = knownName(name);
+    if (known == PlatformLook)
+        return qApp->styleSheet().isEmpty() ? QString() : PlatformSheet;
+    const ThemeData* theme = known.isEmpty() ? nullptr : findTheme(known);
+    if (!theme)
+        return std::nullopt;
+    return themeStyleSheet(*theme, loaded().sheetTemplate);
+}
+
+QString ThemeManager::dataError()
+{
+    return loaded().table.error;
+}
+
+void ThemeManager::setDataFile(const QString& path)
+{
+    State& s = state();
+    s.dataFile = path;
+    s.loaded = false;
 }

@@ -1,0 +1,409 @@
+#include "tst_themes.h"
+
+#include "capture/capt.h"
+#include "controls/knob.h"
+#include "fixtures.h"
+#include "modalwatcher.h"
+#include "settings/about.h"
+#include "settings/themedata.h"
+#include "settings/themes.h"
+
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
+
+namespace {
+
+const QString BuiltInData = QStringLiteral(":/themes/themes.json");
+
+// Picks entry i of the theme list as the user does.
+void pick(TForm0123456789* w, int i)
+{
+    w->cbxStyle->setCurrentIndex(i);
+    Q_EMIT w->cbxStyle->activated(i);
+}
+
+// The visible message boxes shown after a change.
+QList<QMessageBox*> changeMessages()
+{
+    QList<QMessageBox*> boxes;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("StyleChangeMessage") && top->isVisible())
+            boxes << static_cast<QMessageBox*>(top);
+    }
+    return boxes;
+}
+
+void closeChangeMessages()
+{
+    for (QMessageBox* box : changeMessages())
+        box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QByteArray builtInJson()
+{
+    QFile f(BuiltInData);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The four other windows of the program, created as the entry creates them.
+struct OtherWindows
+{
+    explicit OtherWindows(QWidget* main) : notice(main) {}
+    TForm_Capture capture;
+    TAboutBox about;
+    TForm_Capture2 preview;
+    TOKRightDlg notice;
+
+    QList<QWidget*> all() { return {&capture, &about, &preview, &notice}; }
+};
+
+QByteArray styleLine(int index)
+{
+    return "style=" + QByteArray::number(index) + "\r\n";
+}
+
+} // namespace
+
+void TestThemes::init()
+{
+    m_fx = std::make_unique<WindowFixture>();
+    ThemeManager::trySetStyle(QStringLiteral("Windows"));
+}
+
+void TestThemes::cleanup()
+{
+    closeChangeMessages();
+    ThemeManager::setDataFile(BuiltInData);
+    ThemeManager::trySetStyle(QStringLiteral("Windows"));
+    m_fx.reset();
+}
+
+void TestThemes::firstStartListsEveryTheme()
+{
+    auto w = m_fx->create();
+    const QStringList items = WindowFixture::items(w->cbxStyle);
+    QCOMPARE(items.size(), 35);
+    QCOMPARE(items.first(), QStringLiteral("Windows"));
+    QCOMPARE(w->cbxStyle->currentIndex(), 0);
+    QCOMPARE(StyleIndex, 0);
+    QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
+    // Exactly the design's names, each once (the order after "Windows" is ours).
+    QStringList own = items.mid(1);
+    own.sort();
+    const QStringList expected = {"Amakrits",
+                                  "Amethyst Kamri",
+                                  "Aqua Graphite",
+                                  "Aqua Light Slate",
+                                  "Auric",
+                                  "Carbon",
+                                  "Charcoal Dark Slate",
+                                  "Cobalt XEMedia",
+                                  "Cyan Dusk",
+                                  "Cyan Night",
+                                  "Emerald Light Slate",
+                                  "Glow",
+                                  "Golden Graphite",
+                                  "Iceberg Classico",
+                                  "Lavender Classico",
+                                  "Light",
+                                  "Luna",
+                                  "Obsidian",
+                                  "Onyx Blue",
+                                  "Ruby Graphite",
+                                  "Sapphire Kamri",
+                                  "Silver",
+                                  "Sky",
+                                  "Slate Classico",
+                                  "Smokey Quartz Kamri",
+                                  "Tablet Dark",
+                                  "Tablet Light",
+                                  "Turquoise Gray",
+                                  "Windows10",
+                                  "Windows10 Blue",
+                                  "Windows10 Dark",
+                                  "Windows10 Green",
+                                  "Windows10 Purple",
+                                  "Windows10 SlateGray"};
+    QCOMPARE(own, expected);
+    QCOMPARE(ThemeManager::dataError(), QString());
+}
+
+void TestThemes::everyThemeHasReadableText_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : ThemeManager::styleNames())
+        QTest::newRow(name.toUtf8()) << name;
+}
+
+void TestThemes::everyThemeHasReadableText()
+{
+    QFETCH(QString, name);
+    const std::optional<QPalette> palette = ThemeManager::stylePalette(name);
+    QVERIFY2(palette, "no palette");
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+    };
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (const auto& [fg, bg] : pairs) {
+            const double ratio = contrastRatio(palette->color(group, fg), palette->color(group, bg));
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1 %2 on %3: %4:1")
+                                    .arg(int(group))
+                                    .arg(palette->color(group, fg).name(), palette->color(group, bg).name())
+                                    .arg(ratio, 0, 'f', 2)));
+        }
+    }
+    // The tool bar and status bars draw their text over every stop of their gradient.
+    const ThemeTable table = parseThemeTable(builtInJson());
+    const auto it = table.themes.find(name);
+    if (it == table.themes.end())
+        return;
+    for (const QColor& stop : barStops(it->second)) {
+        const double ratio = contrastRatio(it->second.barText, stop);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("bar text %1 on %2: %3:1")
+                                              .arg(it->second.barText.name(), stop.name())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+}
+
+void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored_data()
+{
+    QTest::addColumn<QStringList>("picks");
+    QTest::newRow("dark") << QStringList{"Windows10 Dark"};
+    QTest::newRow("light") << QStringList{"Luna"};
+    QTest::newRow("back to Windows") << QStringList{"Glow", "Windows"};
+}
+
+void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
+{
+    QFETCH(QStringList, picks);
+    int index = 0;
+    {
+        auto w = m_fx->create();
+        OtherWindows others(w.get());
+        for (const QString& name : picks) {
+            index = w->cbxStyle->findText(name);
+            pick(w.get(), index);
+            QCOMPARE(StyleIndex, index);
+            QCOMPARE(ThemeManager::activeStyleName(), name);
+            const QList<QMessageBox*> boxes = changeMessages();
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(
+                boxes.first()->text(),
+                QStringLiteral("フォームスタイルを変更しましたので、映像ファイルを選び直してください。"));
+            QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("Kinovue"));
+            QVERIFY(!boxes.first()->isModal());
+            closeChangeMessages();
+        }
+        QPalette expected = *ThemeManager::stylePalette(picks.last());
+        QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(picks.last()));
+        for (QWidget* window : QList<QWidget*>{w.get()} + others.all()) {
+            window->ensurePolished(); // as when it is shown
+            // The capture window's face is white in the platform look; the preview's is the button colour.
+            const QPalette theme = *ThemeManager::stylePalette(picks.last());
+            QColor face = theme.color(QPalette::Window);
+            if (window == &others.capture && picks.last() == "Windows")
+                face = Qt::white;
+            else if (window == &others.preview)
+                face = theme.color(QPalette::Button);
+            expected.setColor(QPalette::Window, face);
+            for (const auto role :
+                 {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::Highlight}) {
+                // The sheet that recolours the capture window's white face sets its button face too.
+                if (window == &others.capture && role == QPalette::Button)
+                    continue;
+                const QString actual = window->objectName() + ' ' + window->palette().color(role).name();
+                QCOMPARE(actual, window->objectName() + ' ' + expected.color(role).name());
+            }
+        }
+        // The dials and level bars draw with the palette's button shades and selection colour.
+        for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Dark})
+            QCOMPARE(w->knbOnryo->palette().color(role).name(), expected.color(role).name());
+        QCOMPARE(w->pbarVolL->palette().color(QPalette::Highlight).name(),
+                 expected.color(QPalette::Highlight).name());
+        QVERIFY(w->close());
+    }
+    QVERIFY2(WindowFixture::readFile(m_fx->iniPath()).contains(styleLine(index)),
+             WindowFixture::readFile(m_fx->iniPath()).constData());
+
+    // The next start opens in the stored look without a message.
+    ThemeManager::trySetStyle(QStringLiteral("Windows"));
+    auto again = m_fx->create();
+    QCOMPARE(again->cbxStyle->currentIndex(), index);
+    QCOMPARE(ThemeManager::activeStyleName(), picks.last());
+    QCOMPARE(again->palette().color(QPalette::Window),
+             ThemeManager::stylePalette(picks.last())->color(QPalette::Window));
+    QVERIFY(changeMessages().isEmpty());
+}
+
+void TestThemes::pickingTheCurrentEntryDoesNothing()
+{
+    auto w = m_fx->create();
+    const QColor before = w->palette().color(QPalette::Window);
+    pick(w.get(), 0);
+    QVERIFY(changeMessages().isEmpty());
+    QCOMPARE(w->palette().color(QPalette::Window), before);
+
+    const int carbon = w->cbxStyle->findText(QStringLiteral("Carbon"));
+    pick(w.get(), carbon);
+    closeChangeMessages();
+    const QString sheet = qApp->styleSheet();
+    pick(w.get(), carbon);
+    QVERIFY(changeMessages().isEmpty());
+    QCOMPARE(qApp->styleSheet(), sheet);
+    QCOMPARE(StyleIndex, carbon);
+}
+
+void TestThemes::storedIndexOutsideTheList_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::newRow("99") << 99;
+    QTest::newRow("one past the end") << 35;
+    QTest::newRow("negative") << -1;
+}
+
+void TestThemes::storedIndexOutsideTheList()
+{
+    QFETCH(int, stored);
+    WindowFixture::writeFile(m_fx->iniPath(), "[form]\r\n" + styleLine(stored) + "[keikoku]\r\nOnOff=0\r\n");
+    {
+        ModalWatcher watcher(QMessageBox::Close);
+        auto w = m_fx->create();
+        QCOMPARE(watcher.texts, QStringList{QStringLiteral("スタイル「」が見つかりません。")});
+        QCOMPARE(watcher.captions, QStringList{QStringLiteral("Kinovue")});
+        QCOMPARE(w->cbxStyle->currentIndex(), -1);
+        QCOMPARE(StyleIndex, stored);
+        QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
+        QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
+        QVERIFY(changeMessages().isEmpty());
+        QVERIFY(w->close());
+    }
+    QVERIFY(WindowFixture::readFile(m_fx->iniPath()).contains(styleLine(stored)));
+
+    // Until the user picks a theme; then the pick is stored.
+    ModalWatcher watcher(QMessageBox::Close);
+    auto w = m_fx->create();
+    pick(w.get(), 4);
+    QCOMPARE(StyleIndex, 4);
+    QVERIFY(w->close());
+    QVERIFY(WindowFixture::readFile(m_fx->iniPath()).contains(styleLine(4)));
+}
+
+void TestThemes::unknownNameKeepsTheLook()
+{
+    QVERIFY(ThemeManager::trySetStyle(QStringLiteral("Carbon")));
+    const QString sheet = qApp->styleSheet();
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    {
+        ModalWatcher watcher(QMessageBox::Close);
+        QVERIFY(!ThemeManager::trySetStyle(QStringLiteral("Carbon Fibre")));
+        QCOMPARE(watcher.texts, QStringList{QStringLiteral("スタイル「Carbon Fibre」が見つかりません。")});
+    }
+    QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Carbon"));
+    QCOMPARE(qApp->styleSheet(), sheet);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), window);
+    // Names match without regard to case; the list's spelling becomes the active name.
+    QVERIFY(ThemeManager::trySetStyle(QStringLiteral("windows10 DARK")));
+    QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows10 Dark"));
+}
+
+void TestThemes::videoAndDropSurviveAChange()
+{
+    auto w = m_fx->create({fixturePath("clip720.mp4")});
+    w->acStopExecute(nullptr);
+    QTRY_COMPARE(shownFrame(w.get()), 0);
+    const QWidget* videoWindow = w->F_VideoRenderer->asVideoRenderer()->window();
+
+    pick(w.get(), w->cbxStyle->findText(QStringLiteral("Windows10 Dark")));
+    closeChangeMessages();
+    QCOMPARE(w->F_VideoRenderer->asVideoRenderer()->window(), videoWindow);
+    QTRY_COMPARE(shownFrame(w.get()), 0);
+
+    // The renewed drop target takes files as before.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(fixturePath("clip_b.mp4"))});
+    const QPoint at = w->Panel_Video->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Panel_Video, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Panel_Video, &dropEvent);
+    QVERIFY(dropEvent.isAccepted());
+    QCOMPARE(WindowFixture::items(w->ComboBox1),
+             (QStringList{fixturePath("clip720.mp4"), fixturePath("clip_b.mp4")}));
+}
+
+void TestThemes::rapidChangesEndInTheLastPick()
+{
+    auto w = m_fx->create();
+    for (int i = 1; i < w->cbxStyle->count(); ++i)
+        pick(w.get(), i);
+    pick(w.get(), 7);
+    const QString name = w->cbxStyle->itemText(7);
+    QCOMPARE(ThemeManager::activeStyleName(), name);
+    QCOMPARE(StyleIndex, 7);
+    QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(name));
+    QCOMPARE(w->palette().color(QPalette::Window), ThemeManager::stylePalette(name)->color(QPalette::Window));
+    // One message box, however many changes came while it was open.
+    QCOMPARE(changeMessages().size(), 1);
+}
+
+void TestThemes::damagedThemeData_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<QString>("working");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not JSON") << QByteArray("{\"themes\": [ {\"name\": ") << "Carbon" << QString() << "JSON";
+    QByteArray badColour = builtInJson();
+    badColour.replace("\"highlight\": \"#2F6DB5\"", "\"highlight\": \"#2F6DBX\"");
+    QTest::newRow("bad colour") << badColour << "Carbon"
+                                << "Luna"
+                                << "「Carbon」の highlight";
+    QByteArray missingEntry = builtInJson();
+    missingEntry.replace("\"name\": \"Sky\"", "\"name\": \"Skye\"");
+    QTest::newRow("missing entry") << missingEntry << "Sky"
+                                   << "Obsidian"
+                                   << "「Sky」の項目";
+    QTest::newRow("missing file") << QByteArray() << "Luna" << QString() << "themes-missing.json";
+}
+
+void TestThemes::damagedThemeData()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, broken);
+    QFETCH(QString, working);
+    QFETCH(QString, says);
+    const QString path = m_fx->dir() + (json.isNull() ? "themes-missing.json" : "themes.json");
+    if (!json.isNull())
+        WindowFixture::writeFile(path, json);
+    ThemeManager::setDataFile(path);
+
+    ModalWatcher watcher(QMessageBox::Close);
+    auto w = m_fx->create();
+    // The program starts, in the platform look, and says what is wrong with which file.
+    QCOMPARE(watcher.texts.size(), 1);
+    QVERIFY2(watcher.texts.first().contains(path) && watcher.texts.first().contains(says),
+             qPrintable(watcher.texts.first()));
+    QCOMPARE(w->cbxStyle->count(), 35);
+    QCOMPARE(w->cbxStyle->currentIndex(), 0);
+    QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
+
+    const QColor platformWindow = QApplication::palette().color(QPalette::Window);
+    pick(w.get(), w->cbxStyle->findText(broken));
+    QCOMPARE(watcher.texts.size(), 2);
+    QVERIFY2(watcher.texts.last().contains(QStringLiteral("「%1」").arg(broken)),
+             qPrintable(watcher.texts.last()));
+    QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
+    QCOMPARE(w->palette().color(QPalette::Window), platformWindow);
+    if (!working.isEmpty()) {
+        pick(w.get(), w->cbxStyle->findText(working));
+        QCOMPARE(ThemeManager::activeStyleName(), working);
+        QCOMPARE(watcher.texts.size(), 2);
+    }
+}
