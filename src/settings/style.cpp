@@ -55,8 +55,8 @@ void TForm0123456789::cbxStyleChange(QObject*)
     styleHenko(i);
     StyleIndex = i;
     showChangeMessage();
-    // The panel keeps its window across a change; the drop target is renewed all the same so
-    // that it is attached with the current callback, as after any change of look.
+    // Renewed after every change of look. The panel keeps its window here, so this only
+    // attaches the same callback afresh.
     destroyDropTarget();
     createDropTarget();
 }

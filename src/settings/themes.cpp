@@ -128,7 +128,8 @@ State& loaded()
         s.table.themes.clear();
     }
     if (!problems.isEmpty())
-        s.table.error = QStringLiteral("テーマデータ %1 を正しく読めませんでした。\n%2")
+        s.table.error = QStringLiteral("テーマデータ %1 を正しく読めませんでした。"
+                                       "読めなかったスタイルは、選んでも外観が変わりません。\n%2")
                             .arg(s.dataFile, problems.join(QLatin1Char('\n')));
     return s;
 }

@@ -1,4 +1,5 @@
 #include "tst_about.h"
+#include "tst_themedata.h"
 #include "tst_themes.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
             failures += QTest::qExec(&test, argc, argv);
     };
     run(TestThemes());
+    run(TestThemeData());
     run(TestAbout());
     return failures;
 }

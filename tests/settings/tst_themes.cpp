@@ -5,47 +5,14 @@
 #include "fixtures.h"
 #include "modalwatcher.h"
 #include "settings/about.h"
-#include "settings/themedata.h"
 #include "settings/themes.h"
+#include "themetest.h"
 
 #include <QMimeData>
 #include <QProgressBar>
 #include <QUrl>
 
 namespace {
-
-const QString BuiltInData = QStringLiteral(":/themes/themes.json");
-
-// Picks entry i of the theme list as the user does.
-void pick(TForm0123456789* w, int i)
-{
-    w->cbxStyle->setCurrentIndex(i);
-    Q_EMIT w->cbxStyle->activated(i);
-}
-
-// The visible message boxes shown after a change.
-QList<QMessageBox*> changeMessages()
-{
-    QList<QMessageBox*> boxes;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("StyleChangeMessage") && top->isVisible())
-            boxes << static_cast<QMessageBox*>(top);
-    }
-    return boxes;
-}
-
-void closeChangeMessages()
-{
-    for (QMessageBox* box : changeMessages())
-        box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QByteArray builtInJson()
-{
-    QFile f(BuiltInData);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The four other windows of the program, created as the entry creates them.
 struct OtherWindows
@@ -128,47 +95,6 @@ void TestThemes::firstStartListsEveryTheme()
                                   "Windows10 SlateGray"};
     QCOMPARE(own, expected);
     QCOMPARE(ThemeManager::dataError(), QString());
-}
-
-void TestThemes::everyThemeHasReadableText_data()
-{
-    QTest::addColumn<QString>("name");
-    for (const QString& name : ThemeManager::styleNames())
-        QTest::newRow(name.toUtf8()) << name;
-}
-
-void TestThemes::everyThemeHasReadableText()
-{
-    QFETCH(QString, name);
-    const std::optional<QPalette> palette = ThemeManager::stylePalette(name);
-    QVERIFY2(palette, "no palette");
-    const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-        {QPalette::WindowText, QPalette::Window},
-        {QPalette::Text, QPalette::Base},
-        {QPalette::ButtonText, QPalette::Button},
-        {QPalette::HighlightedText, QPalette::Highlight},
-    };
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        for (const auto& [fg, bg] : pairs) {
-            const double ratio = contrastRatio(palette->color(group, fg), palette->color(group, bg));
-            QVERIFY2(ratio >= 4.5,
-                     qPrintable(QStringLiteral("%1 %2 on %3: %4:1")
-                                    .arg(int(group))
-                                    .arg(palette->color(group, fg).name(), palette->color(group, bg).name())
-                                    .arg(ratio, 0, 'f', 2)));
-        }
-    }
-    // The tool bar and status bars draw their text over every stop of their gradient.
-    const ThemeTable table = parseThemeTable(builtInJson());
-    const auto it = table.themes.find(name);
-    if (it == table.themes.end())
-        return;
-    for (const QColor& stop : barStops(it->second)) {
-        const double ratio = contrastRatio(it->second.barText, stop);
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("bar text %1 on %2: %3:1")
-                                              .arg(it->second.barText.name(), stop.name())
-                                              .arg(ratio, 0, 'f', 2)));
-    }
 }
 
 void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored_data()
@@ -351,59 +277,4 @@ void TestThemes::rapidChangesEndInTheLastPick()
     QCOMPARE(w->palette().color(QPalette::Window), ThemeManager::stylePalette(name)->color(QPalette::Window));
     // One message box, however many changes came while it was open.
     QCOMPARE(changeMessages().size(), 1);
-}
-
-void TestThemes::damagedThemeData_data()
-{
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<QString>("broken");
-    QTest::addColumn<QString>("working");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("not JSON") << QByteArray("{\"themes\": [ {\"name\": ") << "Carbon" << QString() << "JSON";
-    QByteArray badColour = builtInJson();
-    badColour.replace("\"highlight\": \"#2F6DB5\"", "\"highlight\": \"#2F6DBX\"");
-    QTest::newRow("bad colour") << badColour << "Carbon"
-                                << "Luna"
-                                << "「Carbon」の highlight";
-    QByteArray missingEntry = builtInJson();
-    missingEntry.replace("\"name\": \"Sky\"", "\"name\": \"Skye\"");
-    QTest::newRow("missing entry") << missingEntry << "Sky"
-                                   << "Obsidian"
-                                   << "「Sky」の項目";
-    QTest::newRow("missing file") << QByteArray() << "Luna" << QString() << "themes-missing.json";
-}
-
-void TestThemes::damagedThemeData()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(QString, broken);
-    QFETCH(QString, working);
-    QFETCH(QString, says);
-    const QString path = m_fx->dir() + (json.isNull() ? "themes-missing.json" : "themes.json");
-    if (!json.isNull())
-        WindowFixture::writeFile(path, json);
-    ThemeManager::setDataFile(path);
-
-    ModalWatcher watcher(QMessageBox::Close);
-    auto w = m_fx->create();
-    // The program starts, in the platform look, and says what is wrong with which file.
-    QCOMPARE(watcher.texts.size(), 1);
-    QVERIFY2(watcher.texts.first().contains(path) && watcher.texts.first().contains(says),
-             qPrintable(watcher.texts.first()));
-    QCOMPARE(w->cbxStyle->count(), 35);
-    QCOMPARE(w->cbxStyle->currentIndex(), 0);
-    QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
-
-    const QColor platformWindow = QApplication::palette().color(QPalette::Window);
-    pick(w.get(), w->cbxStyle->findText(broken));
-    QCOMPARE(watcher.texts.size(), 2);
-    QVERIFY2(watcher.texts.last().contains(QStringLiteral("「%1」").arg(broken)),
-             qPrintable(watcher.texts.last()));
-    QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
-    QCOMPARE(w->palette().color(QPalette::Window), platformWindow);
-    if (!working.isEmpty()) {
-        pick(w.get(), w->cbxStyle->findText(working));
-        QCOMPARE(ThemeManager::activeStyleName(), working);
-        QCOMPARE(watcher.texts.size(), 2);
-    }
 }

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-// The theme list, switching themes across every window, stored indexes and damaged data.
+// The theme list and switching themes across every window, stored indexes, bad names.
 class TestThemes : public QObject
 {
     Q_OBJECT
@@ -18,8 +18,6 @@ private Q_SLOTS:
     void cleanup();
 
     void firstStartListsEveryTheme();
-    void everyThemeHasReadableText_data();
-    void everyThemeHasReadableText();
     void pickingAThemeRestylesEveryWindowAndIsStored_data();
     void pickingAThemeRestylesEveryWindowAndIsStored();
     void pickingTheCurrentEntryDoesNothing();
@@ -28,6 +26,4 @@ private Q_SLOTS:
     void unknownNameKeepsTheLook();
     void videoAndDropSurviveAChange();
     void rapidChangesEndInTheLastPick();
-    void damagedThemeData_data();
-    void damagedThemeData();
 };
