@@ -1,3 +1,4 @@
+#include "tst_framecache.h"
 #include "tst_graphbuild.h"
 #include "tst_playback.h"
 #include "tst_videowindow.h"
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     run(TestGraphBuild());
     run(TestPlayback());
     run(TestVideoWindow());
+    run(TestFrameCache());
     return failures;
 }

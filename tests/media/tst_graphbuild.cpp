@@ -191,7 +191,7 @@ void TestGraphBuild::disconnectIsPerEnd()
     // And the two connect again.
     QCOMPARE(p.graph->connect(output, input), S_OK);
     QCOMPARE(peerOf(input), output);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     QVERIFY(!mediatest::currentImage(*p.graph).isNull());
 }
 
@@ -224,7 +224,7 @@ void TestGraphBuild::asfReaderFallback()
 
     p.graph->stop();
     p.graph->setCurrentPosition(0);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(p.graph->run(), S_OK);
     QTRY_VERIFY(mediatest::position(*p.graph) > 0.3);
     double duration = 0;
@@ -254,7 +254,7 @@ void TestGraphBuild::asfReaderRefuses()
     reader->enumPins(pins);
     QVERIFY(pins.empty());
     // A failed reader does not hold up the graph.
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(p.graph->run(), S_OK);
 }
 

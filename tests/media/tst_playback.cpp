@@ -76,7 +76,7 @@ void TestPlayback::seekShowsTheFrameContainingTheTime()
         p.graph->stop();
     }
     QCOMPARE(p.graph->setCurrentPosition(seconds), S_OK);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(frameShown(*p.graph), frame);
     QVERIFY(qAbs(mediatest::position(*p.graph) - seconds) < 0.001);
     QCOMPARE(p.graph->state(), FilterState::Stopped);
@@ -116,7 +116,7 @@ void TestPlayback::frameStepsFromThePosition()
     for (const int step : {1, 1, 1, 1, -1, -1, 1}) {
         const int before = frameShown(*p.graph);
         p.graph->setCurrentPosition(mediatest::position(*p.graph) + step / 30.0);
-        QCOMPARE(p.graph->stopWhenReady(), S_OK);
+        QVERIFY(succeeded(p.graph->stopWhenReady()));
         QCOMPARE(frameShown(*p.graph), before + step);
     }
 }
@@ -126,14 +126,14 @@ void TestPlayback::stopAndRewindShowsFrameZero()
     Player p("clip720.mp4");
     p.graph->stop();
     p.graph->setCurrentPosition(0);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(frameShown(*p.graph), 0);
     p.graph->run();
     QTRY_VERIFY(frameShown(*p.graph) > 10);
     p.graph->stop();
     QCOMPARE(p.graph->state(), FilterState::Stopped);
     p.graph->setCurrentPosition(0);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(frameShown(*p.graph), 0);
     QCOMPARE(mediatest::position(*p.graph), 0.0);
 }
@@ -147,7 +147,7 @@ void TestPlayback::currentImageIsNativeSize()
     p.graph->putOwner(&owner);
     p.graph->setWindowPosition(0, 0, 400, 300);
     p.graph->setCurrentPosition(1.5);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     // The window gets small frames; the image is still the file's own size.
     const QImage image = mediatest::currentImage(*p.graph);
     QCOMPARE(image.size(), QSize(1280, 720));
@@ -163,7 +163,7 @@ void TestPlayback::positionAndDuration()
     QVERIFY2(qAbs(duration - 200.0) < 0.5, qPrintable(QString::number(duration)));
     QCOMPARE(mediatest::position(*p.graph), 0.0);
     QCOMPARE(p.graph->setCurrentPosition(123.4), S_OK);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     QVERIFY(qAbs(mediatest::position(*p.graph) - 123.4) < 0.001);
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 123.6);
@@ -179,7 +179,7 @@ void TestPlayback::rateKeepsPosition()
     p.graph->setCurrentPosition(1.0);
     p.graph->stopWhenReady();
     QCOMPARE(p.graph->setRate(2.0), S_OK);
-    QCOMPARE(p.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
     double rate = 0;
     p.graph->rate(rate);
     QCOMPARE(rate, 2.0);

@@ -62,6 +62,7 @@ struct Shown : Player
         graph->setWindowPosition(0, 0, size.width(), size.height());
         graph->setCurrentPosition(seconds);
         graph->stopWhenReady();
+        mediatest::currentImage(*graph); // waits until the frame is there
     }
 };
 
@@ -135,7 +136,7 @@ void TestVideoWindow::ownerGrabShowsTheFrame()
     QCOMPARE(readBarcode(s.owner.grab().toImage(), picture), 75);
     // After a seek while stopped, the owner shows the new frame.
     s.graph->setCurrentPosition(0.2);
-    QCOMPARE(s.graph->stopWhenReady(), S_OK);
+    QVERIFY(succeeded(s.graph->stopWhenReady()));
     QTRY_COMPARE(readBarcode(s.owner.grab().toImage(), picture), 6);
 }
 

@@ -50,8 +50,9 @@ public:
     virtual HResult run() = 0;
     virtual HResult pause() = 0;
     virtual HResult stop() = 0;
-    // Cues the frame at the current position and shows it while the graph stays stopped;
-    // returns once that frame is ready (bounded wait).
+    // Cues the frame at the current position and shows it while the graph stays stopped.
+    // Does not wait for it: S_FALSE while it is on its way (the window shows it when it
+    // comes; getCurrentImage waits for it, bounded).
     virtual HResult stopWhenReady() = 0;
     virtual FilterState state() const = 0;
 

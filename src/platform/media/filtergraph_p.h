@@ -61,6 +61,10 @@ public:
     HResult putFullScreenMode(bool on) override;
     HResult putAutoShow(bool on) override;
 
+    // For the video renderer, before it reads its current image: the pipeline cues the frame
+    // at the position (the decoded one, not a cached stand-in) and it is waited for.
+    void settleCue();
+
     // For pins and source filters.
     std::shared_ptr<Pin> peerPin(GstPad* pad) const;
     HResult disconnectPin(PinImpl& pin);
@@ -78,6 +82,10 @@ private:
     void removeAt(size_t index);
     HResult setPipelineState(GstState state);
     HResult seek(double seconds, double rate);
+    // Makes the seek a cached frame stood in for, so that the pipeline is where the graph is.
+    HResult syncPipeline();
+    // Waits (bounded) until the pipeline has cued its frames after a seek or a state change.
+    HResult waitForCue();
     void applyVolume();
     // The first video renderer in the graph (optionally: that is connected), or nullptr.
     VideoRendererImpl* firstVideoRenderer(bool connectedOnly) const;
@@ -99,6 +107,10 @@ private:
     // The position whose frame is cued while not running, so that seeking there again (as
     // the player does after renderFile) costs nothing.
     std::optional<double> m_cuedPosition;
+    // The frame at m_cuedPosition is shown from the video renderer's cache, and the pipeline
+    // is still cued where it was before: the seek is made when something needs the pipeline
+    // there (run, a rate change, the current image), or replaced by the next seek.
+    bool m_cueDeferred = false;
     // The pipeline's state before openSource started a source, to go back to on failure.
     GstState m_stateBeforeOpen = GST_STATE_NULL;
 };

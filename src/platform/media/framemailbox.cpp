@@ -16,11 +16,37 @@ void FrameMailbox::store(gst::SamplePtr shown, gst::SamplePtr decoded)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_held)
+            return;
         m_shown.swap(shown);
         m_decoded.swap(decoded);
     }
     wake();
     // The replaced samples are released here, outside the lock.
+}
+
+void FrameMailbox::showHeld(gst::SamplePtr shown)
+{
+    gst::SamplePtr decoded;
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+        m_shown.swap(shown);
+        m_decoded.swap(decoded);
+    }
+    wake();
+}
+
+void FrameMailbox::release()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = false;
+}
+
+bool FrameMailbox::isHeld() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
 }
 
 // Streaming or UI thread.
@@ -73,6 +99,7 @@ void FrameMailbox::clear()
     m_shown.swap(shown);
     m_decoded.swap(decoded);
     m_displaySize = {};
+    m_held = false;
 }
 
 void FrameMailbox::setWakeTarget(QObject* target)

@@ -25,7 +25,15 @@ public:
 
     // Streaming thread. `shown` is the frame as delivered for the window (BGRx, square
     // pixels, painted size or native size); `decoded` the same frame as the decoder gave it.
+    // Dropped while a cached frame is held (see showHeld).
     void store(gst::SamplePtr shown, gst::SamplePtr decoded);
+    // UI thread. Shows a frame taken from the renderer's cache and holds it: frames the
+    // pipeline delivers are dropped until release(), since the pipeline is still cued
+    // somewhere else (or finishing an older seek). There is no decoded frame meanwhile.
+    void showHeld(gst::SamplePtr shown);
+    // UI thread: the pipeline has been sent where the held frame is; its frames count again.
+    void release();
+    bool isHeld() const;
     // Streaming or UI thread: the stream's size with square pixels (0 x 0 when unknown).
     void setDisplaySize(QSize size);
     QSize displaySize() const;
@@ -51,6 +59,7 @@ private:
     QSize m_displaySize;
     QSize m_targetSize;
     QObject* m_target = nullptr;
+    bool m_held = false;
     std::atomic<bool> m_wakePending{false};
 };
 

@@ -63,6 +63,7 @@ HResult FilterGraphImpl::renderFile(const QString& path)
         return hr;
     }
     m_cuedPosition = 0.0;
+    m_cueDeferred = false;
     m_lastPosition = 0;
     return hr;
 }

@@ -1,5 +1,7 @@
 #include "platform/media/filtergraph_p.h"
 
+#include "platform/media/videorenderer_p.h"
+
 #include <cmath>
 
 namespace media {
@@ -23,6 +25,7 @@ HResult FilterGraphImpl::setPipelineState(GstState state)
 
 HResult FilterGraphImpl::run()
 {
+    syncPipeline();
     m_cuedPosition.reset();
     const HResult hr = setPipelineState(GST_STATE_PLAYING);
     m_state = FilterState::Running;
@@ -44,16 +47,33 @@ HResult FilterGraphImpl::stop()
     return hr;
 }
 
+// Does not wait for the frame: the window shows it when it comes, and what reads it
+// (getCurrentImage) waits for it then. Waiting here would hold the UI thread while the player
+// opens a file, for a frame that nothing looks at before it runs the graph.
 HResult FilterGraphImpl::stopWhenReady()
 {
     if (const HResult hr = stop(); failed(hr))
         return hr;
+    if (m_cueDeferred)
+        return S_OK; // the frame is shown already
+    switch (gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0)) {
+    case GST_STATE_CHANGE_FAILURE:
+        return E_FAIL;
+    case GST_STATE_CHANGE_ASYNC:
+        return S_FALSE; // on its way
+    default:
+        return S_OK;
+    }
+}
+
+HResult FilterGraphImpl::waitForCue()
+{
     // Paused is reached once every renderer has its frame (in the mailbox, for video).
     switch (gst_element_get_state(m_pipeline.get(), nullptr, nullptr, CueTimeout)) {
     case GST_STATE_CHANGE_FAILURE:
         return E_FAIL;
     case GST_STATE_CHANGE_ASYNC:
-        return S_FALSE;
+        return VFW_E_TIMEOUT;
     default:
         return S_OK;
     }
@@ -112,12 +132,20 @@ HResult FilterGraphImpl::seek(double seconds, double rate)
 {
     m_bus->rearmErrorReport();
     const int mark = m_bus->asyncDoneCount();
+    // A cached frame on show gives way to the frame this seek cues, and to nothing older.
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    if (renderer)
+        renderer->releaseOnFlush();
     // ACCURATE: the frame that contains the position, not the keyframe before it.
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const gint64 start = std::llround(seconds * GST_SECOND);
     if (!gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, start,
-                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+        if (renderer)
+            renderer->releaseCachedFrame();
         return E_FAIL;
+    }
+    m_cueDeferred = false;
     m_seekTarget = seconds;
     m_seekMark = mark;
     m_lastPosition = seconds;
@@ -134,7 +162,22 @@ HResult FilterGraphImpl::setCurrentPosition(double seconds)
     seconds = std::max(0.0, length > 0 ? std::min(seconds, length) : seconds);
     if (m_state != FilterState::Running && m_cuedPosition == seconds)
         return S_OK;
+    // Stopped or paused on a frame the renderer still has (a step back, mostly): show it now
+    // and leave the pipeline where it is until something needs it here.
+    if (m_state != FilterState::Running && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED)
+        if (VideoRendererImpl* renderer = firstVideoRenderer(true);
+            renderer && renderer->showCachedFrame(seconds)) {
+            m_cueDeferred = true;
+            m_cuedPosition = seconds;
+            m_lastPosition = seconds;
+            return S_OK;
+        }
     return seek(seconds, m_rate);
+}
+
+HResult FilterGraphImpl::syncPipeline()
+{
+    return m_cueDeferred && m_cuedPosition ? seek(*m_cuedPosition, m_rate) : S_OK;
 }
 
 HResult FilterGraphImpl::rate(double& rate)

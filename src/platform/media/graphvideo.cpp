@@ -41,6 +41,16 @@ HResult FilterGraphImpl::getCurrentImage(long* size, unsigned char* buffer)
     return renderer ? renderer->getCurrentImage(size, buffer) : E_NOINTERFACE;
 }
 
+// The image is the decoded frame at native size: a cached frame on show (painted size) makes
+// the pipeline cue the real one, and while stopped or paused a cue still on its way is waited
+// for (bounded). While running it is the newest frame.
+void FilterGraphImpl::settleCue()
+{
+    syncPipeline();
+    if (m_state != FilterState::Running)
+        waitForCue();
+}
+
 namespace {
 
 // Runs `f` on the window of the graph's first video renderer.

@@ -1,12 +1,15 @@
 #include "platform/media/videorenderer_p.h"
 
 #include "platform/media/dib_p.h"
+#include "platform/media/filtergraph_p.h"
+#include "platform/media/framecache_p.h"
 #include "platform/media/framemailbox_p.h"
 #include "platform/media/videowindow.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace media {
@@ -15,7 +18,10 @@ namespace media {
 struct VideoRendererImpl::Shared
 {
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    FrameCache cache;
     gst::ElementPtr capsfilter;
+    // Set before a seek that ends a held cached frame: the seek's flush releases the hold.
+    std::atomic<bool> releaseOnFlush{false};
 
     std::mutex mutex;
     gst::CapsPtr inputCaps;     // caps of the decoded frames arriving at the input
@@ -36,6 +42,7 @@ struct VideoRendererImpl::Shared
                 return;
             appliedSize = size;
         }
+
         GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
                                             "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
         if (!size.isEmpty())
@@ -75,6 +82,7 @@ struct VideoRendererImpl::Shared
             if (a && b && GST_BUFFER_PTS(a) == GST_BUFFER_PTS(b))
                 decoded = lastDecoded;
         }
+        cache.add(shown);
         mailbox->store(std::move(shown), std::move(decoded));
     }
 };
@@ -95,8 +103,13 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
         gst_event_parse_caps(event, &caps);
         shared.setInputCaps(caps);
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
-        std::lock_guard lock(shared.mutex);
-        shared.lastDecoded.reset();
+        {
+            std::lock_guard lock(shared.mutex);
+            shared.lastDecoded.reset();
+        }
+        // Flush start has passed the sink: no frame from before the seek can arrive now.
+        if (shared.releaseOnFlush.exchange(false))
+            shared.mailbox->release();
     }
     return GST_PAD_PROBE_OK;
 }
@@ -202,6 +215,7 @@ HResult VideoRendererImpl::getCurrentImage(long* size, unsigned char* buffer)
         return E_POINTER;
     if (!isConnected())
         return VFW_E_NOT_CONNECTED;
+    graphImpl()->settleCue();
     const QSize native = m_shared->mailbox->displaySize();
     gst::SamplePtr frame = m_shared->mailbox->decoded();
     if (!frame)
@@ -216,6 +230,41 @@ HResult VideoRendererImpl::getCurrentImage(long* size, unsigned char* buffer)
     if (*size < bytes)
         return E_OUTOFMEMORY;
     return writeDib(frame, native, buffer) ? S_OK : E_FAIL;
+}
+
+FrameCacheStats VideoRendererImpl::frameCacheStats() const
+{
+    return {m_shared->cache.frameCount(), m_shared->cache.byteCount(), FrameCache::MaxFrames,
+            FrameCache::MaxBytes};
+}
+
+bool VideoRendererImpl::showCachedFrame(double seconds)
+{
+    if (!isConnected())
+        return false;
+    gst::SamplePtr frame = m_shared->cache.find(seconds);
+    if (!frame)
+        return false;
+    m_shared->releaseOnFlush = false;
+    m_shared->mailbox->showHeld(std::move(frame));
+    return true;
+}
+
+bool VideoRendererImpl::showsCachedFrame() const
+{
+    return m_shared->mailbox->isHeld();
+}
+
+void VideoRendererImpl::releaseOnFlush()
+{
+    if (m_shared->mailbox->isHeld())
+        m_shared->releaseOnFlush = true;
+}
+
+void VideoRendererImpl::releaseCachedFrame()
+{
+    m_shared->releaseOnFlush = false;
+    m_shared->mailbox->release();
 }
 
 HResult VideoRendererImpl::setAspectRatioMode(AspectRatioMode mode)
@@ -249,6 +298,8 @@ void VideoRendererImpl::onLinked(GstPad* pad, GstPad* peer)
 {
     FilterImpl<VideoRenderer>::onLinked(pad, peer);
     gst::CapsPtr caps(gst_pad_get_current_caps(peer), gst::Ref::Adopt);
+    releaseCachedFrame();
+    m_shared->cache.clear();
     m_shared->setInputCaps(caps.get());
     if (m_window)
         m_window->setConnected(true);
@@ -256,6 +307,9 @@ void VideoRendererImpl::onLinked(GstPad* pad, GstPad* peer)
 
 void VideoRendererImpl::onUnlinked(GstPad*)
 {
+    // Another stream may come: the frames kept are of this one.
+    releaseCachedFrame();
+    m_shared->cache.clear();
     if (m_window)
         m_window->setConnected(false);
 }

@@ -29,6 +29,15 @@ public:
 
 class VideoWindow;
 
+// How full the renderer's cache of recent frames is, and its bounds.
+struct FrameCacheStats
+{
+    int frames = 0;
+    qint64 bytes = 0;
+    int maxFrames = 0;
+    qint64 maxBytes = 0;
+};
+
 // A video renderer filter: one input pin; keeps the newest frame in a mailbox and
 // shows it in its VideoWindow.
 class VideoRenderer : public Filter
@@ -45,9 +54,13 @@ public:
     // the packed DIB (40-byte BITMAPINFOHEADER + 32-bit bottom-up rows) of the newest frame
     // at native size; with a buffer of at least *size bytes, the DIB is written into it.
     // VFW_E_NOT_CONNECTED while unconnected, E_UNEXPECTED when no frame has arrived yet.
+    // While the graph is stopped or paused, a frame still being cued is waited for (bounded).
     // The image is converted on demand from the newest decoded frame, so it has the native
     // size even while the window receives frames scaled to the size it paints them at.
     virtual HResult getCurrentImage(long* size, unsigned char* buffer) = 0;
+    // The renderer keeps its most recent frames (as painted) so that a seek back to one of
+    // them while the graph is stopped or paused shows it at once.
+    virtual FrameCacheStats frameCacheStats() const = 0;
 };
 
 } // namespace media

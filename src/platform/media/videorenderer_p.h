@@ -33,6 +33,7 @@ public:
     VideoWindow* window() const override { return m_window.data(); }
     HResult nativeVideoSize(long& width, long& height) const override;
     HResult getCurrentImage(long* size, unsigned char* buffer) override;
+    FrameCacheStats frameCacheStats() const override;
 
     // AspectRatioControl
     HResult setAspectRatioMode(AspectRatioMode mode) override;
@@ -47,6 +48,16 @@ public:
     void detach() override;
 
     bool isConnected() const;
+
+    // Shows the cached frame containing `seconds` of stream time and holds it (frames from the
+    // pipeline are dropped meanwhile); false when no cached frame contains it.
+    bool showCachedFrame(double seconds);
+    bool showsCachedFrame() const;
+    // Called just before a flushing seek: the seek's flush ends the hold, so that its frame
+    // (and nothing older) is shown next.
+    void releaseOnFlush();
+    // Ends the hold now (the seek failed, or the stream went away).
+    void releaseCachedFrame();
 
 private:
     VideoRendererKind m_kind;

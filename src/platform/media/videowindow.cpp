@@ -60,10 +60,12 @@ void VideoWindow::setWindowForeground(bool foreground)
 void VideoWindow::setWindowPosition(int left, int top, int width, int height)
 {
     const QRect r(left, top, width, height);
-    if (m_fullScreen)
+    if (m_fullScreen) {
         m_windowedGeometry = r;
-    else
+    } else {
         setGeometry(r);
+        updateTargetSize(); // no resize event comes while the owner is not shown yet
+    }
 }
 
 bool VideoWindow::fullScreenMode() const
@@ -148,8 +150,10 @@ void VideoWindow::updateVisibility()
 
 void VideoWindow::updateTargetSize()
 {
+    // Shown, or to be shown with its owner: frames that come before the owner is on screen
+    // (the first one, while the player opens a file) are made at the size they are painted at.
     QSize target;
-    if (isVisible() && m_connected)
+    if (!isHidden() && m_connected)
         target = pictureRect().size() * devicePixelRatio();
     if (target == m_targetSize)
         return;

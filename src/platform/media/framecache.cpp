@@ -1,0 +1,121 @@
+#include "platform/media/framecache_p.h"
+
+#include <gst/video/video.h>
+
+#include <cmath>
+
+namespace media {
+
+namespace {
+
+// Any thread. How long a frame lasts: its own duration, else one frame period of its caps.
+GstClockTime frameDuration(GstSample* sample, GstBuffer* buffer)
+{
+    if (GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0)
+        return GST_BUFFER_DURATION(buffer);
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    if (caps && gst_video_info_from_caps(&info, caps) && info.fps_n > 0 && info.fps_d > 0)
+        return gst_util_uint64_scale_int(GST_SECOND, info.fps_d, info.fps_n);
+    return GST_CLOCK_TIME_NONE;
+}
+
+} // namespace
+
+// Streaming thread.
+void FrameCache::add(const gst::SamplePtr& sample)
+{
+    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
+    const GstSegment* segment = sample ? gst_sample_get_segment(sample.get()) : nullptr;
+    if (!buffer || !segment || segment->format != GST_FORMAT_TIME || segment->rate < 0 ||
+        !GST_BUFFER_PTS_IS_VALID(buffer))
+        return;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstClockTime duration = frameDuration(sample.get(), buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(duration))
+        return;
+    // Stream time is what positions are in: buffer timestamps may start anywhere.
+    const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
+    const guint64 end = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts + duration);
+    if (start == guint64(-1) || end == guint64(-1) || end <= start)
+        return;
+    const qint64 bytes = qint64(gst_buffer_get_size(buffer));
+    if (bytes > MaxBytes)
+        return;
+
+    // A copy: the converter's buffers come from a pool that stalls the stream when a few of them
+    // are held.
+    const gst::BufferPtr copy(gst_buffer_copy_deep(buffer), gst::Ref::Adopt);
+    if (!copy)
+        return;
+    const gst::SamplePtr kept(gst_sample_new(copy.get(), gst_sample_get_caps(sample.get()), segment, nullptr),
+                              gst::Ref::Adopt);
+
+    gst::SamplePtr evicted; // released outside the lock
+    std::deque<Entry> resized;
+    std::lock_guard lock(m_mutex);
+    // Frames of another size (the window was resized) would be painted scaled: only frames of
+    // the newest size are kept.
+    if (!m_entries.empty() && m_entries.back().bytes != bytes) {
+        m_entries.swap(resized);
+        m_bytes = 0;
+    }
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->start == gint64(start)) {
+            m_bytes -= it->bytes;
+            evicted = std::move(it->sample);
+            m_entries.erase(it);
+            break;
+        }
+    }
+    evictTo(MaxFrames - 1, MaxBytes - bytes);
+    m_entries.push_back({gint64(start), gint64(end), bytes, kept});
+    m_bytes += bytes;
+}
+
+// UI thread.
+gst::SamplePtr FrameCache::find(double seconds) const
+{
+    // Rounded as a seek to `seconds` is. A seek shows the first frame that ends after the
+    // position; timestamps rounded to whole nanoseconds can leave a gap of a nanosecond or so
+    // between frames, and a position in such a gap belongs to the frame after it.
+    constexpr gint64 Gap = 1000;
+    const gint64 t = std::llround(seconds * GST_SECOND);
+    std::lock_guard lock(m_mutex);
+    const Entry* best = nullptr;
+    for (const Entry& e : m_entries)
+        if (e.end > t && e.start <= t + Gap && (!best || e.end < best->end))
+            best = &e;
+    return best ? best->sample : gst::SamplePtr();
+}
+
+void FrameCache::clear()
+{
+    std::deque<Entry> dropped;
+    std::lock_guard lock(m_mutex);
+    m_entries.swap(dropped);
+    m_bytes = 0;
+}
+
+int FrameCache::frameCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_entries.size());
+}
+
+qint64 FrameCache::byteCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
+// With m_mutex held.
+void FrameCache::evictTo(int frames, qint64 bytes)
+{
+    while (!m_entries.empty() && (int(m_entries.size()) > frames || m_bytes > bytes)) {
+        m_bytes -= m_entries.front().bytes;
+        m_entries.pop_front();
+    }
+}
+
+} // namespace media

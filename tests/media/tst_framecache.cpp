@@ -1,0 +1,195 @@
+#include "tst_framecache.h"
+
+#include "barcode.h"
+#include "mediatest.h"
+#include "platform/media/videowindow.h"
+
+using namespace media;
+using mediatest::Player;
+
+namespace {
+
+// A rendered clip720.mp4 (30 fps, a keyframe every 30 frames) whose window is shown at
+// `size`, as the player shows it; an empty size leaves the window hidden (native frames).
+struct ShownPlayer : Player
+{
+    QWidget owner;
+
+    explicit ShownPlayer(QSize size = {320, 180}) : Player("clip720.mp4")
+    {
+        if (size.isEmpty())
+            return;
+        owner.resize(size);
+        owner.show();
+        graph->putOwner(&owner);
+        graph->setWindowPosition(0, 0, size.width(), size.height());
+    }
+
+    // The frame the window paints now: grab() paints synchronously from what the renderer
+    // holds, so this is what the user sees without any event being processed first.
+    int painted() const
+    {
+        VideoWindow* window = renderer->window();
+        return readBarcode(window->grab().toImage(), window->pictureRect());
+    }
+    // The frame the pipeline has cued (waits for it, bounded).
+    int cued() const { return readBarcode(mediatest::currentImage(*graph)); }
+    // Seeks to frame `n` and waits until it is cued (it then is in the cache too).
+    void cue(int n) const
+    {
+        graph->setCurrentPosition(n / 30.0);
+        graph->stopWhenReady();
+        QCOMPARE(cued(), n);
+    }
+    // A step as the player makes one: from the current position, `frames` frames on or back.
+    void step(int frames) const { graph->setCurrentPosition(mediatest::position(*graph) + frames / 30.0); }
+};
+
+} // namespace
+
+void TestFrameCache::stepsBackShowTheExactFrameAtOnce_data()
+{
+    QTest::addColumn<int>("frames"); // per step, as the player's four step sizes
+    QTest::newRow("1 frame") << 1;
+    QTest::newRow("2 frames") << 2;
+    QTest::newRow("5 frames") << 5;
+    QTest::newRow("10 frames") << 10;
+}
+
+void TestFrameCache::stepsBackShowTheExactFrameAtOnce()
+{
+    QFETCH(int, frames);
+    ShownPlayer p;
+    p.graph->stop();
+    p.cue(40);
+    // Forward steps decode; every frame they cue stays in the renderer's cache.
+    for (int i = 1; i <= 3; ++i) {
+        p.step(frames);
+        p.graph->stopWhenReady();
+        QCOMPARE(p.cued(), 40 + i * frames);
+    }
+    // Back over them: each frame is painted as soon as the step returns, at its exact time.
+    for (int i = 2; i >= 0; --i) {
+        const double before = mediatest::position(*p.graph);
+        p.step(-frames);
+        QCOMPARE(p.painted(), 40 + i * frames);
+        QVERIFY(qAbs(mediatest::position(*p.graph) - (before - frames / 30.0)) < 1e-9);
+    }
+    // And forward again over cached frames, then past them (decoded again).
+    for (int i = 1; i <= 3; ++i) {
+        p.step(frames);
+        QCOMPARE(p.painted(), 40 + i * frames);
+    }
+    p.step(frames);
+    p.graph->stopWhenReady();
+    QCOMPARE(p.cued(), 40 + 4 * frames);
+    QTRY_COMPARE(p.painted(), 40 + 4 * frames);
+    // The image read after cached steps is the native frame of the same time.
+    p.step(-2 * frames);
+    QCOMPARE(p.painted(), 40 + 2 * frames);
+    const QImage native = mediatest::currentImage(*p.graph);
+    QCOMPARE(native.size(), QSize(1280, 720));
+    QCOMPARE(readBarcode(native), 40 + 2 * frames);
+    QTRY_COMPARE(p.painted(), 40 + 2 * frames);
+}
+
+void TestFrameCache::stepsBeyondTheCacheAreExact()
+{
+    ShownPlayer p;
+    p.graph->pause();
+    p.cue(100);
+    // Frames never decoded before: a keyframe is 10 frames back, and the next one further.
+    for (const int expected : {99, 98, 85, 35, 36, 35, 119, 118}) {
+        p.graph->setCurrentPosition(expected / 30.0);
+        p.graph->stopWhenReady();
+        QCOMPARE(p.cued(), expected);
+        QTRY_COMPARE(p.painted(), expected);
+        QCOMPARE(mediatest::position(*p.graph), expected / 30.0);
+    }
+}
+
+void TestFrameCache::playbackGoesOnFromTheSteppedFrame_data()
+{
+    QTest::addColumn<bool>("paused"); // otherwise stopped
+    QTest::newRow("stopped") << false;
+    QTest::newRow("paused") << true;
+}
+
+void TestFrameCache::playbackGoesOnFromTheSteppedFrame()
+{
+    QFETCH(bool, paused);
+    ShownPlayer p;
+    paused ? p.graph->pause() : p.graph->stop();
+    p.cue(50);
+    for (int i = 1; i <= 4; ++i) {
+        p.step(5);
+        QCOMPARE(p.cued(), 50 + 5 * i);
+    }
+    // Back to a cached frame: the pipeline itself is still at frame 70.
+    p.step(-15);
+    QCOMPARE(p.painted(), 55);
+    // Running starts from the frame on show, not from where the pipeline was.
+    p.graph->run();
+    p.graph->pause();
+    const int resumed = p.cued();
+    QVERIFY2(resumed >= 55 && resumed < 70, qPrintable(QString::number(resumed)));
+    QTRY_COMPARE(p.painted(), resumed);
+    // Played on to the end, from there.
+    p.graph->run();
+    QTRY_VERIFY(mediatest::position(*p.graph) > 2.5);
+    QVERIFY(p.cued() >= 70);
+}
+
+void TestFrameCache::lateFrameOfAnEarlierSeekIsNotShown()
+{
+    ShownPlayer p;
+    p.graph->stop();
+    p.cue(40);
+    const int kept = p.renderer->frameCacheStats().frames;
+    // A seek whose frame is still being decoded, then a step back onto a cached frame.
+    p.graph->setCurrentPosition(100 / 30.0);
+    p.graph->setCurrentPosition(40 / 30.0);
+    QCOMPARE(p.painted(), 40);
+    // The earlier seek's frame arrives (the cache takes it) but is not shown.
+    QTRY_COMPARE(p.renderer->frameCacheStats().frames, kept + 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.painted(), 40);
+    QCOMPARE(mediatest::position(*p.graph), 40 / 30.0);
+    // The native image (which needs the pipeline there) agrees.
+    QCOMPARE(p.cued(), 40);
+    QCOMPARE(p.painted(), 40);
+}
+
+void TestFrameCache::memoryIsBounded_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<qint64>("frameBytes");
+    // Small frames fill the frame count; native 1280x720 frames fill the byte budget.
+    QTest::newRow("painted at 160x90") << QSize(160, 90) << qint64(160 * 90 * 4);
+    QTest::newRow("native, window hidden") << QSize() << qint64(1280 * 720 * 4);
+}
+
+void TestFrameCache::memoryIsBounded()
+{
+    QFETCH(QSize, window);
+    QFETCH(qint64, frameBytes);
+    ShownPlayer p(window);
+    const FrameCacheStats limits = p.renderer->frameCacheStats();
+    QVERIFY(limits.maxFrames > 0 && limits.maxBytes > 0);
+    const int full = int(std::min<qint64>(limits.maxFrames, limits.maxBytes / frameBytes));
+    QVERIFY(full > 1);
+    p.graph->run();
+    // The frames kept, all of the painted size; -1 while a frame of another size (the first
+    // one, made before the window had its size) is still among them.
+    const auto withinBounds = [&] {
+        const FrameCacheStats s = p.renderer->frameCacheStats();
+        if (s.frames > limits.maxFrames || s.bytes > limits.maxBytes)
+            QTest::qFail(qPrintable(QStringLiteral("%1 frames, %2 bytes").arg(s.frames).arg(s.bytes)),
+                         __FILE__, __LINE__);
+        return s.bytes == s.frames * frameBytes ? s.frames : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(withinBounds(), full, 10000);
+    // Playing on keeps it full and bounded: the oldest frames go.
+    QTRY_VERIFY(mediatest::position(*p.graph) > 3.5);
+    QCOMPARE(withinBounds(), full);
+}
