@@ -2,6 +2,7 @@
 #include "controls/knob.h"
 #include "fixtures.h"
 #include "playback/dials.h"
+#include "pulseserver.h"
 #include "windowtest.h"
 
 #include <QElapsedTimer>
@@ -121,22 +122,32 @@ private Q_SLOTS:
 
     void meterShowsTheOutputLevel()
     {
-        QProcess info;
-        info.start("pactl", {"info"});
-        if (QStandardPaths::findExecutable("paplay").isEmpty() || !info.waitForFinished() ||
-            info.exitCode() != 0)
-            QSKIP("no sound server in this environment");
+        if (!PulseServer::available() || !Playback::available())
+            QSKIP("pulseaudio and paplay are needed");
+        // A server of its own: the meter shows everything the output plays, other tests' sound too.
+        PulseEnvironment env;
+        PulseServer server(env, {PulseServer::nullSink(2)});
+        QVERIFY2(server.waitReady(), server.output().constData());
         auto w = m_fx->create({}, false);
-        QProcess tone;
-        tone.start("sh", {"-c", "while :; do paplay " + fixturePath("tone_left.wav") + "; done"});
-        QVERIFY(tone.waitForStarted());
+        QVERIFY(MeterInfo);
+        std::unique_ptr<Playback> tone = Playback::file(fixturePath("tone_left.wav"));
         QTRY_VERIFY_WITH_TIMEOUT(w->pbarVolL->value() >= 45, 10000);
         QVERIFY2(w->pbarVolL->value() <= 55, qPrintable(QString::number(w->pbarVolL->value())));
         QCOMPARE(w->pbarVolR->value(), 0);
-        tone.kill();
-        tone.waitForFinished();
-        QProcess::execute("pkill", {"-f", "paplay " + fixturePath("tone_left.wav")});
+        QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(w->pbarVolL->value(), 0, 10000);
+        w.reset();
+        MeterInfo.reset();
+    }
+
+    void noSoundServerLeavesTheBarsAtZero()
+    {
+        PulseEnvironment env; // nothing listens there
+        auto w = m_fx->create({}, false);
+        QVERIFY(!MeterInfo);
+        w->Timer2Timer(nullptr);
+        QCOMPARE(w->pbarVolL->value(), 0);
+        QCOMPARE(w->pbarVolR->value(), 0);
     }
 };
 
