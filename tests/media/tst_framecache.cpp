@@ -162,34 +162,35 @@ void TestFrameCache::lateFrameOfAnEarlierSeekIsNotShown()
 
 void TestFrameCache::memoryIsBounded_data()
 {
-    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<double>("frameSeconds");
     QTest::addColumn<qint64>("frameBytes");
-    // Small frames fill the frame count; native 1280x720 frames fill the byte budget.
-    QTest::newRow("painted at 160x90") << QSize(160, 90) << qint64(160 * 90 * 4);
-    QTest::newRow("native, window hidden") << QSize() << qint64(1280 * 720 * 4);
+    // Native frames, the window hidden: small ones fill the frame count, 1280x720 ones the
+    // byte budget.
+    QTest::newRow("160x90 frames") << QStringLiteral("long200.mp4") << 0.2 << qint64(160 * 90 * 4);
+    QTest::newRow("1280x720 frames") << QStringLiteral("clip720.mp4") << 1 / 30.0 << qint64(1280 * 720 * 4);
 }
 
 void TestFrameCache::memoryIsBounded()
 {
-    QFETCH(QSize, window);
+    QFETCH(QString, clip);
+    QFETCH(double, frameSeconds);
     QFETCH(qint64, frameBytes);
-    ShownPlayer p(window);
+    Player p(clip);
     const FrameCacheStats limits = p.renderer->frameCacheStats();
     QVERIFY(limits.maxFrames > 0 && limits.maxBytes > 0);
     const int full = int(std::min<qint64>(limits.maxFrames, limits.maxBytes / frameBytes));
     QVERIFY(full > 1);
-    p.graph->run();
-    // The frames kept, all of the painted size; -1 while a frame of another size (the first
-    // one, made before the window had its size) is still among them.
-    const auto withinBounds = [&] {
+    p.graph->pause();
+    QVERIFY(!mediatest::currentImage(*p.graph).isNull()); // the first frame, cued by renderFile
+    // Every frame cued is kept, until the bound: then the oldest goes.
+    for (int i = 1; i <= full + 3; ++i) {
+        p.graph->setCurrentPosition(i * frameSeconds);
+        QVERIFY(!mediatest::currentImage(*p.graph).isNull()); // waits for the frame
         const FrameCacheStats s = p.renderer->frameCacheStats();
-        if (s.frames > limits.maxFrames || s.bytes > limits.maxBytes)
-            QTest::qFail(qPrintable(QStringLiteral("%1 frames, %2 bytes").arg(s.frames).arg(s.bytes)),
-                         __FILE__, __LINE__);
-        return s.bytes == s.frames * frameBytes ? s.frames : -1;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(withinBounds(), full, 10000);
-    // Playing on keeps it full and bounded: the oldest frames go.
-    QTRY_VERIFY(mediatest::position(*p.graph) > 3.5);
-    QCOMPARE(withinBounds(), full);
+        QVERIFY2(s.frames <= limits.maxFrames && s.bytes <= limits.maxBytes &&
+                     s.bytes == s.frames * frameBytes,
+                 qPrintable(QStringLiteral("%1 frames, %2 bytes").arg(s.frames).arg(s.bytes)));
+        QCOMPARE(s.frames, std::min(i + 1, full));
+    }
 }

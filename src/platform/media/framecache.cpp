@@ -44,8 +44,13 @@ void FrameCache::add(const gst::SamplePtr& sample)
         return;
 
     // A copy: the converter's buffers come from a pool that stalls the stream when a few of them
-    // are held.
-    const gst::BufferPtr copy(gst_buffer_copy_deep(buffer), gst::Ref::Adopt);
+    // are held. Into the frame about to be evicted when nobody else holds it, so that playing
+    // with a full cache allocates nothing.
+    gst::BufferPtr copy = takeRecyclable(bytes);
+    if (copy && !refill(copy.get(), buffer))
+        copy.reset();
+    if (!copy)
+        copy = gst::BufferPtr(gst_buffer_copy_deep(buffer), gst::Ref::Adopt);
     if (!copy)
         return;
     const gst::SamplePtr kept(gst_sample_new(copy.get(), gst_sample_get_caps(sample.get()), segment, nullptr),
@@ -71,6 +76,43 @@ void FrameCache::add(const gst::SamplePtr& sample)
     evictTo(MaxFrames - 1, MaxBytes - bytes);
     m_entries.push_back({gint64(start), gint64(end), bytes, kept});
     m_bytes += bytes;
+}
+
+// Streaming thread. The oldest frame's buffer if the next add would evict it, it has `bytes`
+// and nobody else holds it (the window may be showing it); taken out of the cache.
+gst::BufferPtr FrameCache::takeRecyclable(qint64 bytes)
+{
+    gst::SamplePtr oldest;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_entries.empty() || m_entries.front().bytes != bytes ||
+            (int(m_entries.size()) < MaxFrames && m_bytes + bytes <= MaxBytes) ||
+            GST_MINI_OBJECT_REFCOUNT_VALUE(m_entries.front().sample.get()) != 1)
+            return {};
+        oldest = std::move(m_entries.front().sample);
+        m_bytes -= m_entries.front().bytes;
+        m_entries.pop_front();
+    }
+    gst::BufferPtr buffer(gst_sample_get_buffer(oldest.get()), gst::Ref::Add);
+    oldest.reset();
+    if (!gst_buffer_is_writable(buffer.get()))
+        return {};
+    return buffer;
+}
+
+// Streaming thread. Copies `from`'s bytes and timestamps into `into` (same size, same caps, so
+// the same layout).
+bool FrameCache::refill(GstBuffer* into, GstBuffer* from)
+{
+    GstMapInfo map;
+    if (!gst_buffer_map(from, &map, GST_MAP_READ))
+        return false;
+    const bool filled = gst_buffer_fill(into, 0, map.data, map.size) == map.size;
+    gst_buffer_unmap(from, &map);
+    GST_BUFFER_PTS(into) = GST_BUFFER_PTS(from);
+    GST_BUFFER_DTS(into) = GST_BUFFER_DTS(from);
+    GST_BUFFER_DURATION(into) = GST_BUFFER_DURATION(from);
+    return filled;
 }
 
 // UI thread.

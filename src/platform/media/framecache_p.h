@@ -12,10 +12,10 @@ namespace media {
 // The renderer's most recent frames as delivered for the window (BGRx at the painted size),
 // keyed by the stream time they cover, so that a seek back to one of them while the graph is
 // stopped or paused can show it at once instead of decoding again from the keyframe before it.
-// Frames are copied in as they pass (about 0.5 ms for a frame at the default window size).
-// Bounded by MaxFrames and MaxBytes, oldest evicted
-// first: at the default window (about 890 x 500) that is about 1.2 s of video, at 1080p native
-// size about 8 frames.
+// Frames are copied in (one copy of the painted picture per frame; once
+// the cache is full, into the memory of the frame evicted). Bounded by MaxFrames and MaxBytes,
+// oldest evicted first: at the default window (about 890 x 500) that is about 1.2 s of video,
+// at 1080p native size about 8 frames. Only frames of the newest size are kept.
 class FrameCache
 {
 public:
@@ -41,6 +41,8 @@ private:
         gst::SamplePtr sample;
     };
     void evictTo(int frames, qint64 bytes);
+    gst::BufferPtr takeRecyclable(qint64 bytes);
+    static bool refill(GstBuffer* into, GstBuffer* from);
 
     mutable std::mutex m_mutex;
     std::deque<Entry> m_entries; // oldest first

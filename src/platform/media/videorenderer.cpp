@@ -70,8 +70,10 @@ struct VideoRendererImpl::Shared
         updateOutputSize();
     }
 
-    // Streaming thread: pairs the converted frame with the decoded one it was made from.
-    void deliver(GstSample* converted)
+    // Streaming thread: pairs the converted frame with the decoded one it was made from. Frames
+    // cued while not playing (after seeks and steps) are also kept in the cache; frames while
+    // playing are not: copying every one made playback cost measurably more CPU (bench/run.sh).
+    void deliver(GstSample* converted, bool cue)
     {
         gst::SamplePtr shown(converted, gst::Ref::Adopt);
         gst::SamplePtr decoded;
@@ -82,7 +84,8 @@ struct VideoRendererImpl::Shared
             if (a && b && GST_BUFFER_PTS(a) == GST_BUFFER_PTS(b))
                 decoded = lastDecoded;
         }
-        cache.add(shown);
+        if (cue)
+            cache.add(shown);
         mailbox->store(std::move(shown), std::move(decoded));
     }
 };
@@ -118,7 +121,7 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
 GstFlowReturn onPreroll(GstAppSink* sink, gpointer data)
 {
     if (GstSample* sample = gst_app_sink_try_pull_preroll(sink, 0))
-        gst::userData<VideoRendererImpl::Shared>(data).deliver(sample);
+        gst::userData<VideoRendererImpl::Shared>(data).deliver(sample, true);
     return GST_FLOW_OK;
 }
 
@@ -126,7 +129,7 @@ GstFlowReturn onPreroll(GstAppSink* sink, gpointer data)
 GstFlowReturn onSample(GstAppSink* sink, gpointer data)
 {
     if (GstSample* sample = gst_app_sink_try_pull_sample(sink, 0))
-        gst::userData<VideoRendererImpl::Shared>(data).deliver(sample);
+        gst::userData<VideoRendererImpl::Shared>(data).deliver(sample, false);
     return GST_FLOW_OK;
 }
 
