@@ -1,6 +1,7 @@
 #include "platform/media/audiorenderer_p.h"
 #include "platform/media/devices.h"
 #include "platform/media/filtergraph_p.h"
+#include "platform/media/mediauri_p.h"
 #include "platform/media/sourcefilter_p.h"
 #include "platform/media/videorenderer_p.h"
 
@@ -11,32 +12,6 @@ namespace media {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A local path or a URL as a URI; the result code when it cannot be played at all.
-HResult toUri(const QString& path, QByteArray& uri, bool& remote)
-{
-    if (path.isEmpty())
-        return E_INVALIDARG;
-    if (path.contains(QLatin1String("://"))) {
-        uri = path.toUtf8();
-        remote = !path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
-        return S_OK;
-    }
-    const QFileInfo info(path);
-    if (!info.exists())
-        return E_FILE_NOT_FOUND;
-    if (info.isDir() || !info.isReadable())
-        return E_ACCESS_DENIED;
-    GError* raw = nullptr;
-    const gst::CharPtr converted(
-        gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(), &raw));
-    const gst::ErrorPtr error(raw);
-    if (!converted)
-        return E_INVALIDARG;
-    uri = converted.get();
-    remote = false;
-    return S_OK;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/media/mediadet.h"
 
+#include "platform/media/mediauri_p.h"
+
 #include "platform/media/dib_p.h"
 #include "platform/media/errors_p.h"
 #include "platform/media/framesource_p.h"
@@ -109,24 +111,9 @@ HResult MediaDet::put_Filename(const QString& path)
 
 HResult MediaDet::Private::open(const QString& path)
 {
-    if (path.isEmpty())
-        return E_INVALIDARG;
-    if (path.contains(QLatin1String("://"))) {
-        uri = path.toUtf8();
-    } else {
-        const QFileInfo info(path);
-        if (!info.exists())
-            return E_FILE_NOT_FOUND;
-        if (info.isDir() || !info.isReadable())
-            return E_ACCESS_DENIED;
-        GError* raw = nullptr;
-        const gst::CharPtr converted(
-            gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(), &raw));
-        const gst::ErrorPtr error(raw);
-        if (!converted)
-            return E_INVALIDARG;
-        uri = converted.get();
-    }
+    bool remote = false;
+    if (const HResult hr = toUri(path, uri, remote); failed(hr))
+        return hr;
 
     GError* raw = nullptr;
     const GObjectPtr<GstDiscoverer> discoverer(gst_discoverer_new(DiscoverTimeout, &raw), gst::Ref::Adopt);
