@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
@@ -288,6 +289,29 @@ private Q_SLOTS:
         w->tbAspect->click();
         w->selectPlay(nullptr);
         QCOMPARE(w->F_VideoRenderer->asVideoRenderer()->window()->pictureRect(), w->Panel_Video->rect());
+    }
+
+    void stormsAndOutOfRangeSeeksLeavePlaybackSound()
+    {
+        auto w = stoppedOnClip();
+        // Before the start and past the end: passed on unchanged, nothing breaks.
+        w->F_MediaPosition->setCurrentPosition(-5.0);
+        w->F_MediaPosition->setCurrentPosition(w->F_fDuration + 10.0);
+        QWidget* under = w->childAt(w->Panel_Video->mapTo(w.get(), w->Panel_Video->rect().center()));
+        QVERIFY(under);
+        for (int i = 0; i < 200; ++i)
+            sendWheel(under, under->rect().center(), i % 2 ? 120 : -120);
+        for (int i = 0; i < 200; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier, QString(), true);
+            QApplication::sendEvent(w.get(), &repeat);
+        }
+        // Still exact afterwards.
+        w->acStopExecute(nullptr);
+        QTRY_COMPARE(shownFrame(w.get()), 0);
+        QTest::keyClick(w.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QTRY_COMPARE(shownFrame(w.get()), 5);
+        w->acPlayExecute(nullptr);
+        QVERIFY(IsPlaying);
     }
 
     void contextMenuShowsCaptureModeAndAspect()

@@ -193,6 +193,38 @@ private Q_SLOTS:
                  WindowFixture::listBytes({A, B, QDir::tempPath(), C}));
     }
 
+    void dropOfHundredsOfFilesKeepsListAndFileInStep()
+    {
+        auto w = m_fx->create({A}, false);
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many << m_fx->dir() + QStringLiteral("gone%1.mp4").arg(i);
+        std::unique_ptr<QMimeData> data(files(many));
+        ModalWatcher ok;
+        QVERIFY(drop(w->Panel_Video, data.get()));
+        // The last one does not exist: one message, and it leaves list and file together.
+        QCOMPARE(ok.texts.size(), 1);
+        QCOMPARE(w->ComboBox1->count(), 300);
+        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
+                 WindowFixture::listBytes(WindowFixture::items(w->ComboBox1)));
+    }
+
+    void entryDeletedFromDiskWhileListed()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("copy.mp4");
+        QVERIFY(QFile::copy(A, copy));
+        auto w = m_fx->create({copy, B}, false);
+        QVERIFY(QFile::remove(copy));
+        ModalWatcher ok;
+        w->ComboBox1->setCurrentIndex(0);
+        w->ComboBox1Select(nullptr);
+        QCOMPARE(ok.texts.size(), 1);
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{B});
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({B}));
+    }
+
     void dropOfNonFilesIsRefused()
     {
         auto w = m_fx->create({A}, false);
