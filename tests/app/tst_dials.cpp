@@ -120,6 +120,20 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
     }
 
+    void storedRateTakesEffectAtOpen()
+    {
+        // Applied right after playback starts, while the first frame may still be on its way.
+        m_fx->writeFile(m_fx->iniPath(), "[video]\r\nsokudoVar=50\r\n[keikoku]\r\nOnOff=0\r\n");
+        auto w = m_fx->create({fixturePath("long200.mp4")}, false);
+        double rate = 0;
+        w->F_MediaPosition->rate(rate);
+        QCOMPARE(rate, 5.0);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY(position(w.get()) > 5.0);
+        QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+    }
+
     void meterShowsTheOutputLevel()
     {
         if (!PulseServer::available() || !Playback::available())

@@ -192,14 +192,25 @@ HResult FilterGraphImpl::setRate(double rate)
         return E_INVALIDARG;
     if (rate == m_rate)
         return S_OK;
+    // Right after opening, the first frame may still be on its way (nothing waits for it any
+    // more): a rate set then would be kept but never reach the pipeline, so wait for it here
+    // (bounded) when the pipeline is built but not yet paused.
+    if (GST_STATE(m_pipeline.get()) < GST_STATE_PAUSED &&
+        GST_STATE_PENDING(m_pipeline.get()) != GST_STATE_VOID_PENDING)
+        gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 3 * GST_SECOND);
+    if (GST_STATE(m_pipeline.get()) < GST_STATE_PAUSED) {
+        m_rate = rate; // nothing plays yet: the first seek or run takes it
+        return S_OK;
+    }
     double position = 0;
     currentPosition(position);
-    m_rate = rate;
     // A seek to where the graph is keeps the position; the pipeline applies the rate to
-    // every stream together, and scaletempo keeps the pitch.
-    if (GST_STATE(m_pipeline.get()) < GST_STATE_PAUSED)
-        return S_OK;
-    return seek(position, rate);
+    // every stream together, and scaletempo keeps the pitch. The rate counts as set only
+    // once the pipeline took it, so that asking again retries.
+    const HResult hr = seek(position, rate);
+    if (succeeded(hr))
+        m_rate = rate;
+    return hr;
 }
 
 HResult FilterGraphImpl::volume(long& volume)
