@@ -13,6 +13,7 @@
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
 #include "settings/okcancl.h"
+#include "windowtest.h" // readBarcode, shownFrame, position
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,46 +33,6 @@
 #include <vector>
 
 namespace {
-
-// The frame number bench/make_media.sh draws into the top strip (bit k: the box at x = k*w/16,
-// y = 0, size w/16 x h/9), or -1 when the strip's marker (box 12 black, 13 white) is not there.
-int readBarcode(const QImage& image, QRect picture)
-{
-    if (picture.width() < 16 || picture.height() < 9)
-        return -1;
-    const auto lum = [&](double fx) {
-        const int x = picture.left() + int(fx * picture.width());
-        const int y = picture.top() + int(picture.height() / 18.0);
-        return qGray(image.pixel(qBound(0, x, image.width() - 1), qBound(0, y, image.height() - 1)));
-    };
-    if (lum(12.5 / 16) > 64 || lum(13.5 / 16) < 192)
-        return -1;
-    int n = 0;
-    for (int k = 0; k < 12; ++k)
-        if (lum((k + 0.5) / 16) > 128)
-            n |= 1 << k;
-    return n;
-}
-
-// The frame number shown in the video panel, or -1 (as tests/app/windowtest.h reads it).
-int shownFrame(TForm0123456789* w)
-{
-    if (!w->F_VideoRenderer)
-        return -1;
-    const auto* renderer = w->F_VideoRenderer->asVideoRenderer();
-    if (!renderer || !renderer->window() || !renderer->window()->isVisible())
-        return -1;
-    const QRect picture = renderer->window()->pictureRect().translated(renderer->window()->pos());
-    return readBarcode(w->Panel_Video->grab().toImage(), picture);
-}
-
-double position(TForm0123456789* w)
-{
-    double t = -1;
-    if (w->F_MediaPosition)
-        w->F_MediaPosition->currentPosition(t);
-    return t;
-}
 
 struct Result
 {

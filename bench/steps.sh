@@ -44,7 +44,7 @@ libs=("$build"/src/*/libkinovue_*.a "$build"/src/platform/*/libkinovue_*.a)
 if [ ! -x "$driver" ] || [ bench/stepbench.cpp -nt "$driver" ] || [ -n "$(find "${libs[@]}" -newer "$driver")" ]; then
     note "building $driver"
     # shellcheck disable=SC2046
-    g++ -std=c++20 -O2 -fPIC -Wall -Wextra -DQT_NO_KEYWORDS -Isrc \
+    g++ -std=c++20 -O2 -fPIC -Wall -Wextra -DQT_NO_KEYWORDS -Isrc -Itests/common -Itests/app \
         $(pkg-config --cflags Qt6Widgets Qt6Test) -o "$driver" bench/stepbench.cpp \
         -Wl,--start-group "${libs[@]}" -Wl,--end-group \
         $(pkg-config --libs Qt6Widgets Qt6Test Qt6Network gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 \

@@ -18,8 +18,9 @@ inline int readBarcode(const QImage& image, QRect picture = {})
         const int y = picture.top() + int(picture.height() / 18.0);
         return qGray(image.pixel(qBound(0, x, image.width() - 1), qBound(0, y, image.height() - 1)));
     };
-    // Boxes 12..15 are always black: a quick check that this is a barcode frame at all.
-    if (lum(13.5 / 16) > 64)
+    // Box 12 is always black (the test clips leave 12..15 black, the benchmark clip marks 13
+    // and 15 white): a quick check that this is a barcode frame at all.
+    if (lum(12.5 / 16) > 64)
         return -1;
     int n = 0;
     for (int k = 0; k < 12; ++k)
