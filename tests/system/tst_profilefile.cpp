@@ -163,6 +163,10 @@ private Q_SLOTS:
                                                               << "k" << QByteArray("k=1\r\n[A]\r\nk=X\r\n");
         QTest::newRow("commented key is not a key") << QByteArray("[A]\r\n;k=1\r\n") << "A"
                                                     << "k" << QByteArray("[A]\r\n;k=1\r\nk=X\r\n");
+        // A UTF-16 file cut in the middle of a character: the odd byte goes, the lines stay aligned.
+        QTest::newRow("UTF-16 cut at an odd byte") << "\xFF\xFE" + utf16le("[A]\r\na=1") + '\r' << "A"
+                                                   << "b"
+                                                   << "\xFF\xFE" + utf16le("[A]\r\na=1\r\nb=X\r\n");
     }
 
     void writesIntoHandEditedFile()

@@ -72,6 +72,9 @@ std::vector<RawLine> splitLines(QByteArrayView body, TextEncoding encoding)
     const QByteArray cr = encodeTextLossy(u"\r", encoding);
     const QByteArray lf = encodeTextLossy(u"\n", encoding);
     const qsizetype unit = cr.size();
+    // An odd byte at the end of UTF-16 text (a cut file) is no character; kept, it would shift
+    // every line a write adds after it by one byte.
+    body.chop(body.size() % unit);
     std::vector<RawLine> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i + unit <= body.size(); i += unit) {
