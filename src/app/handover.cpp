@@ -17,5 +17,7 @@ std::optional<QString> handOverText(const HandOverData& data)
     const qint64 n = static_cast<qint64>(data.cbData / 2) - 1;
     if (n <= 0)
         return std::nullopt;
-    return QString::fromUtf16(data.lpData, n);
+    // Copied as code units: QString::fromUtf16 would take a leading U+FEFF or U+FFFE in the
+    // name for a byte order mark and drop it or swap every character after it.
+    return QStringView(data.lpData, n).toString();
 }

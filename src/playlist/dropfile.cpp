@@ -13,8 +13,14 @@ QStringList droppedFilePaths(const QMimeData* data)
     if (!data || !data->hasUrls())
         return paths;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.append(url.toLocalFile());
+        if (!url.isLocalFile())
+            continue;
+        // Only a whole path names the dropped file: "file:a.mp4" would be taken from the working
+        // folder, "file::/a" from the program's own resources, and a path cut at an encoded NUL
+        // ("%00") would open another file.
+        const QString path = url.toLocalFile();
+        if (path.startsWith(u'/') && !path.contains(QChar(0)))
+            paths.append(path);
     }
     return paths;
 }

@@ -3,7 +3,9 @@
 #include "playback/dials.h"
 #include "playback/pathsplit.h"
 #include "playback/timefmt.h"
+#include "playlist/dropfile.h"
 
+#include <QMimeData>
 #include <QTest>
 
 class TestLogic : public QObject
@@ -105,6 +107,10 @@ private Q_SLOTS:
         QTest::newRow("plain") << "/home/u/a.mp4";
         QTest::newRow("japanese") << "/home/u/動画/映画.mp4";
         QTest::newRow("outside the BMP") << QString::fromUtf8("/tmp/\xF0\x9F\x8E\xAC clip.mp4");
+        // Names may start with what looks like a byte order mark; it is a character like any other.
+        QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF)) + "a.mp4";
+        QTest::newRow("leading U+FFFE") << QString(QChar(0xFFFE)) + "a.mp4";
+        QTest::newRow("only U+FEFF") << QString(QChar(0xFEFF));
     }
     void handOverRecord()
     {
@@ -129,6 +135,30 @@ private Q_SLOTS:
         const char16_t text[] = u"abc";
         HandOverData data{0, std::uint32_t(cbData), text};
         QCOMPARE(handOverText(data), std::nullopt);
+    }
+
+    void droppedPaths_data()
+    {
+        QTest::addColumn<QByteArray>("uriList");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("files in order") << QByteArray("file:///tmp/b.mp4\r\nfile:///tmp/a%20b.mp4\r\n")
+                                        << QStringList{"/tmp/b.mp4", "/tmp/a b.mp4"};
+        QTest::newRow("web link left out")
+            << QByteArray("https://example.org/v.mp4\r\nfile:///tmp/a.mp4") << QStringList{"/tmp/a.mp4"};
+        // None of these names the file meant: it would be looked up in the working folder, in the
+        // program's resources, or cut short at the NUL by the system.
+        QTest::newRow("relative file URL left out")
+            << QByteArray("file:a.mp4\r\nfile:///tmp/a.mp4") << QStringList{"/tmp/a.mp4"};
+        QTest::newRow("resource path left out") << QByteArray("file::/icon.png\r\n") << QStringList();
+        QTest::newRow("encoded NUL left out") << QByteArray("file:///tmp/a%00.mp4\r\n") << QStringList();
+    }
+    void droppedPaths()
+    {
+        QFETCH(QByteArray, uriList);
+        QFETCH(QStringList, paths);
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), uriList);
+        QCOMPARE(droppedFilePaths(&data), paths);
     }
 };
 
