@@ -36,7 +36,7 @@ for t in "${targets[@]}"; do
     [ -e "${inputs[0]}" ] || continue
     if ! "$build/fuzz_$t" "${inputs[@]}" >"$build/replay-$t.log" 2>&1; then
         echo "fuzz.sh: $t: a kept input fails:" >&2
-        grep -E 'Running:|check failed|ERROR|SUMMARY|runtime error' "$build/replay-$t.log" | tail -n 8 >&2
+        grep -E 'Running:|check failed|ERROR|SUMMARY|runtime error' "$build/replay-$t.log" | tail -n 8 >&2 || true
         status=1
     fi
 done
@@ -56,8 +56,9 @@ fuzz_one() {
         return 0
     fi
     echo "fuzz.sh: $t: CRASH (log: $build/fuzz-$t.log)" >&2
-    grep -E 'check failed|ERROR|SUMMARY|runtime error' "$build/fuzz-$t.log" | head -n 5 >&2
-    grep -Eo "Test unit written to .*" "$build/fuzz-$t.log" | sed 's/^Test unit written to/  reproducer:/' >&2
+    grep -E 'check failed|ERROR|SUMMARY|runtime error' "$build/fuzz-$t.log" | head -n 5 >&2 || true
+    grep -Eo "Test unit written to .*" "$build/fuzz-$t.log" | sed 's/^Test unit written to/  reproducer:/' >&2 ||
+        echo "  no reproducer written; see the log" >&2
     echo "  replay: $build/fuzz_$t <reproducer>" >&2
     return 1
 }
