@@ -2,6 +2,7 @@
 #include "app/unit1.h"
 
 #include "controls/knob.h"
+#include "controls/progressbar.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -199,7 +200,7 @@ void TForm0123456789::createLayout()
     TrackBar1->setPageStep(5);
     TrackBar1->setRange(0, 0);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
-    ProgressBar1 = named(new QProgressBar(Panel5), "ProgressBar1");
+    ProgressBar1 = named(new TProgressBar(Panel5), "ProgressBar1");
     ProgressBar1->setFixedHeight(20);
     ProgressBar1->setRange(0, 0);
     ProgressBar1->setValue(0);

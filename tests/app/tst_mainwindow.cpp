@@ -98,6 +98,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(listPath()));
     }
 
+    // Nothing open and nothing playing: no widget may repaint by itself (an animated busy
+    // indicator on the empty seek bar once kept the whole window repainting).
+    void idleWindowDoesNotRepaint()
+    {
+        quietNotice();
+        auto w = create();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(300);
+        struct PaintCounter : QObject
+        {
+            QStringList painted;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted << o->objectName();
+                return false;
+            }
+        } counter;
+        qApp->installEventFilter(&counter);
+        QTest::qWait(1000);
+        qApp->removeEventFilter(&counter);
+        QVERIFY2(counter.painted.isEmpty(), qPrintable(counter.painted.join(u' ')));
+    }
+
     void defaultPlacementAndSettingsWrittenInOrder()
     {
         auto w = create(); // no notice window: the test stays unattended
