@@ -3,7 +3,7 @@
 # (a keyframe every 2 s), while paused. Usage: bench/steps.sh [-n TRIALS]
 #        KINOVUE_BUILD=/path/to/build bench/steps.sh   uses that build tree, no build
 #
-# bench/stepbench.cpp (compiled here against the build's static libraries) opens the clip in
+# bench/stepbench.cpp (built as a target of the build tree) opens the clip in
 # the real main window and sends the player's own key and mouse events: a progress-bar click
 # at a random place, then one-frame steps back and forward (Alt+Left / Alt+Right), each timed
 # until the painted video panel shows the expected frame by its barcode. TRIALS (20) random
@@ -37,19 +37,10 @@ if [ ! -f "$media" ] || [ bench/make_media.sh -nt "$media" ]; then
     bench/make_media.sh "$media"
 fi
 
-# The driver links the player's libraries like the tests do; they call one another, hence
-# the group.
-driver=$out/stepbench
-libs=("$build"/src/*/libkinovue_*.a "$build"/src/platform/*/libkinovue_*.a)
-if [ ! -x "$driver" ] || [ bench/stepbench.cpp -nt "$driver" ] || [ -n "$(find "${libs[@]}" -newer "$driver")" ]; then
-    note "building $driver"
-    # shellcheck disable=SC2046
-    g++ -std=c++20 -O2 -fPIC -Wall -Wextra -DQT_NO_KEYWORDS -Isrc -Itests/common -Itests/app \
-        $(pkg-config --cflags Qt6Widgets Qt6Test) -o "$driver" bench/stepbench.cpp \
-        -Wl,--start-group "${libs[@]}" -Wl,--end-group \
-        $(pkg-config --libs Qt6Widgets Qt6Test Qt6Network gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 \
-            gstreamer-audio-1.0 gstreamer-pbutils-1.0 libpulse)
-fi
+# The driver is a target of the build tree (tests/app), linked like the tests.
+cmake --build "$build" -j2 --target stepbench >"$out/stepbench-build.log" 2>&1 ||
+    { note "building the driver failed (log: $out/stepbench-build.log)"; exit 1; }
+driver=$build/tests/app/stepbench
 
 # shellcheck source=scripts/test-env.sh
 source scripts/test-env.sh
