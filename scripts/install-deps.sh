@@ -5,7 +5,8 @@
 #   --test   also what scripts/test.sh needs: Xvfb, X tools, ffmpeg, diagnosis tools, clang for
 #            the fuzz targets
 #   --bench  also what bench/run.sh needs: the test set, the peers (mpv, gst-play-1.0 with
-#            ximagesink), Xlib headers for the first-frame probe, /proc and time tools
+#            ximagesink), Xlib headers for the first-frame probe, /proc and time tools, gnuplot
+#            for the report chart, perf and valgrind for profiling
 # When everything is there it only asks dpkg and returns (no apt-get update).
 set -euo pipefail
 
@@ -15,7 +16,8 @@ pkgs=(g++ cmake qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-de
 # clang with its libFuzzer runtime for scripts/fuzz.sh; llvm-14 for the symbolizer of crash reports.
 test_pkgs=(xvfb xdotool x11-utils ffmpeg imagemagick gstreamer1.0-tools pulseaudio-utils
            clang-14 libclang-rt-14-dev llvm-14)
-bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps sox)
+bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps sox
+            gnuplot-nox linux-perf valgrind)
 
 want_test=0
 want_bench=0

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a headless PulseAudio and Xvfb (scripts/test-env.sh)
-# and runs the tests with ctest. Extra arguments go to ctest, e.g. scripts/test.sh -R knob.
-# Exits with ctest's status; everything it started is stopped on exit.
+# and runs the tests with ctest, then a short fuzzing run of every parser of outside input
+# (scripts/fuzz.sh, KINOVUE_FUZZ_SECONDS a target, default 60; 0 leaves it out). Extra arguments
+# go to ctest, e.g. scripts/test.sh -R knob (the fuzzing run is then left out).
+# Exits non-zero when either fails; everything it started is stopped on exit.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -18,4 +20,8 @@ kv_env_start
 
 status=0
 ctest --test-dir build --output-on-failure -j2 "$@" </dev/null || status=$?
+fuzz_seconds=${KINOVUE_FUZZ_SECONDS:-60}
+if (($# == 0 && fuzz_seconds > 0)); then
+    scripts/fuzz.sh "$fuzz_seconds" || status=1
+fi
 exit "$status"
