@@ -2,19 +2,24 @@
 
 #include "platform/media/filterbase_p.h"
 
+#include <QByteArray>
+
+#include <vector>
+
 namespace media {
 
 // An audio renderer: "audioconvert ! audioresample ! scaletempo ! audioconvert !
 // audioresample ! sink" behind one input pin. scaletempo keeps the pitch when the graph plays
 // at another rate. The sink is pulsesink; the default renderer falls back to a silent,
 // clock-synced fakesink (with a volume element, so the gain still applies) when no
-// PulseAudio server answers, so that playback still runs at real speed.
+// PulseAudio server answers, so that playback still runs at real speed. When the server goes
+// away while it plays, reopenOutput() puts a new connection (or the silent sink) in its place.
 class AudioRenderer final : public FilterImpl<Filter>
 {
 public:
     // The default output, or the PulseAudio sink of that name.
     static std::shared_ptr<AudioRenderer> create(const QByteArray& pulseDevice = {});
-    AudioRenderer(gst::ElementPtr bin, gst::ElementPtr gainElement, bool silent);
+    AudioRenderer(gst::ElementPtr bin, QByteArray device);
     ~AudioRenderer() override;
 
     // Linear gain, 0 (silence) .. 1.
@@ -22,15 +27,27 @@ public:
     double gain() const;
     // True when the renderer plays into a fakesink because no sound server answered.
     bool isSilent() const { return m_silent; }
+    // Replaces a PulseAudio output that lost its server by a fresh connection, or by the silent
+    // sink when no server answers now; the gain is kept. The caller has paused the pipeline and
+    // starts the stream again with a flushing seek. False when the output is the silent sink
+    // already (nothing to replace).
+    bool reopenOutput();
 
     std::vector<GstPad*> pinPads() const override;
     QString pinName(GstPad* pad) const override;
     bool inPipelineOnlyWhileLinked() const override { return true; }
 
 private:
+    // Builds the output after the converters: pulsesink, or volume ! fakesink.
+    bool buildOutput();
+
+    QByteArray m_device;
+    gst::ElementPtr m_lastConverter;
+    std::vector<gst::ElementPtr> m_output;
     gst::ElementPtr m_gainElement; // pulsesink or volume: both have a "volume" property
     gst::PadPtr m_input;
-    bool m_silent;
+    bool m_silent = false;
+    double m_gain = 1.0;
 };
 
 } // namespace media

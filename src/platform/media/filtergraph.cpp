@@ -150,8 +150,10 @@ HResult FilterGraphImpl::link(PinImpl& output, PinImpl& input)
     upstream.onLinked(output.pad(), input.pad());
     applyVolume();
     // A stream that flowed before (and stopped when its old renderer left) starts again from
-    // where the graph is.
-    if (!held && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED) {
+    // where the graph is. That holds while the pipeline is still on its way to paused, too: a
+    // renderer taken out before its first frame can leave the stream stopped (its last push
+    // came back flushing), and the pipeline would then never get there.
+    if (!held && GST_STATE_TARGET(m_pipeline.get()) >= GST_STATE_PAUSED) {
         double position = 0;
         currentPosition(position);
         seek(position, m_rate);

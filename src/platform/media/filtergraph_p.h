@@ -92,6 +92,9 @@ private:
     VideoRendererImpl* freeVideoRenderer() const;
     VideoWindow* videoWindow() const;
     void onBusRequest(GraphBus::Request request);
+    // Puts a new output in place of audio renderers whose sound server went away and starts
+    // the streams again where the graph is.
+    void recoverAudio();
     HResult renderStreams(SourceFilter& source);
 
     gst::ElementPtr m_pipeline;

@@ -79,6 +79,7 @@ struct GraphBus::Shared
     std::deque<GraphEvent> events;
     QObject* relay = nullptr;
     bool errorReported = false;
+    bool audioLost = false; // AudioLost asked for and not handled yet
     std::function<void(HResult)> errorSink;
     std::atomic<int> asyncDone{0};
     GstElement* pipeline = nullptr;
@@ -112,10 +113,21 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
         const gst::ErrorPtr owned(error);
-        const HResult hr = hresultFromError(error, isAudioSink(GST_MESSAGE_SRC(message)));
+        const bool fromAudioSink = isAudioSink(GST_MESSAGE_SRC(message));
+        const HResult hr = hresultFromError(error, fromAudioSink);
         std::lock_guard lock(shared.mutex);
         if (shared.errorSink) {
             shared.errorSink(hr);
+        } else if (hr == VFW_E_NO_AUDIO_HARDWARE && !shared.audioLost) {
+            // The sound server went away under a playing stream. Its clock stops with it, so
+            // the picture would wait for ever: the graph replaces the output and goes on. The
+            // fault is still reported, once.
+            shared.audioLost = true;
+            if (!shared.errorReported) {
+                shared.errorReported = true;
+                shared.push(EC_ERRORABORT, hr);
+            }
+            shared.post(GraphBus::Request::AudioLost);
         } else if (!shared.errorReported) {
             // A failing pipeline reports one fault from several elements; the first says most.
             shared.errorReported = true;
@@ -206,6 +218,12 @@ void GraphBus::setErrorSink(std::function<void(HResult)> sink)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->errorSink = std::move(sink);
+}
+
+void GraphBus::audioLossHandled()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->audioLost = false;
 }
 
 int GraphBus::asyncDoneCount() const

@@ -18,7 +18,9 @@ namespace media {
 // posts) turns end of stream and errors into queued graph events and wakes the UI thread
 // with one event to a relay object when the queue goes from empty to non-empty; the relay
 // (UI thread) posts the player's event to the notify target if that still exists. Messages
-// are dropped after the handler, so nothing piles up on the bus.
+// are dropped after the handler, so nothing piles up on the bus. An audio sink that lost its
+// sound server is reported like any error, and the graph is also asked to replace the output
+// (AudioLost).
 class GraphBus
 {
 public:
@@ -26,9 +28,10 @@ public:
     {
         Notify,
         DumpGraph,
-        ClockLost
+        ClockLost,
+        AudioLost
     };
-    // `onRequest` runs on the UI thread for DumpGraph and ClockLost.
+    // `onRequest` runs on the UI thread for DumpGraph, ClockLost and AudioLost.
     GraphBus(GstElement* pipeline, std::function<void(Request)> onRequest);
     ~GraphBus();
     GraphBus(const GraphBus&) = delete;
@@ -44,6 +47,8 @@ public:
     // While set, errors go to `sink` (a source filter finding its streams) instead of
     // becoming events. Called with nullptr to stop.
     void setErrorSink(std::function<void(HResult)> sink);
+    // The graph has replaced the lost audio output: a later loss is asked for again.
+    void audioLossHandled();
     // How many times the pipeline finished an asynchronous state change (preroll).
     int asyncDoneCount() const;
 

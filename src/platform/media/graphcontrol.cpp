@@ -1,5 +1,6 @@
 #include "platform/media/filtergraph_p.h"
 
+#include "platform/media/audiorenderer_p.h"
 #include "platform/media/videorenderer_p.h"
 
 #include <cmath>
@@ -245,9 +246,35 @@ void FilterGraphImpl::onBusRequest(GraphBus::Request request)
             gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
         }
         break;
+    case GraphBus::Request::AudioLost:
+        recoverAudio();
+        m_bus->audioLossHandled();
+        break;
     case GraphBus::Request::Notify:
         break;
     }
+}
+
+void FilterGraphImpl::recoverAudio()
+{
+    double position = 0;
+    currentPosition(position);
+    // Paused, the failed sink can be taken out; the flushing seek then restarts the streams
+    // that stopped with it, and running again picks the new clock.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+    bool replaced = false;
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
+            replaced = audio->reopenOutput() || replaced;
+    if (!replaced) {
+        if (m_state == FilterState::Running)
+            gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+        return;
+    }
+    applyVolume();
+    seek(position, m_rate);
+    if (m_state == FilterState::Running)
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
 }
 
 } // namespace media

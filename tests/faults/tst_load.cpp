@@ -1,0 +1,100 @@
+// Short load runs on the real main window: files opened one after another, pointer movements
+// over the seek bar, frame steps. After a warm-up batch, open file descriptors never rise
+// above where they were, memory stays within a generous bound and the UI thread's event queue does
+// not grow. (bench/load.sh runs the same operations ten times as long.)
+#include "fixtures.h"
+#include "loadrun.h"
+
+#include <QTest>
+
+namespace {
+
+// Growth of resident memory allowed after warm-up: far above what the window's caches settle
+// at, far below what a frame or a pipeline kept per operation would add up to.
+constexpr qint64 RssSlackKb = 48 * 1024;
+// Events ahead of a marker in an idle queue: timers, repaints. A queue that grows by even one
+// event per operation passes this in the first batch.
+constexpr int QueueBound = 60;
+
+QString describe(const load::Sample& base, const load::Sample& s)
+{
+    return QStringLiteral("after %1 ops: RSS %2 -> %3 KiB, fds %4 -> %5, queued %6 -> %7, failures %8")
+        .arg(s.done)
+        .arg(base.rssKb)
+        .arg(s.rssKb)
+        .arg(base.fds)
+        .arg(s.fds)
+        .arg(base.queued)
+        .arg(s.queued)
+        .arg(s.failures);
+}
+
+} // namespace
+
+class TestLoad : public QObject
+{
+    Q_OBJECT
+private:
+    // Runs `batches` batches of `perBatch` operations after one warm-up batch and checks
+    // every sample against the one after warm-up.
+    void run(const char* what, load::Runner& runner, int perBatch, int batches,
+             const std::function<void(int)>& op)
+    {
+        std::vector<load::Sample> samples;
+        int done = 0;
+        for (int b = 0; b <= batches; ++b) {
+            for (int i = 0; i < perBatch; ++i)
+                op(done++);
+            samples.push_back(runner.sample(done));
+        }
+        load::printTable(what, samples, 0);
+        const load::Sample& base = samples.front();
+        for (const load::Sample& s : samples) {
+            const QString text = describe(base, s);
+            // Descriptors of the previous file may close a little later, never stay open.
+            QVERIFY2(s.fds <= base.fds, qPrintable(text));
+            QVERIFY2(s.rssKb - base.rssKb < RssSlackKb, qPrintable(text));
+            QVERIFY2(s.queued >= 0 && s.queued <= QueueBound, qPrintable(text));
+        }
+        QVERIFY2(samples.back().failures == 0, qPrintable(describe(base, samples.back())));
+    }
+
+private Q_SLOTS:
+    void opensOneAfterAnother()
+    {
+        const QStringList files{fixturePath("clip_b.mp4"), fixturePath("sar43.mp4"),
+                                fixturePath("clip720.mp4")};
+        load::Runner runner(files);
+        // Batches of whole rounds: every sample is taken with the same file open.
+        run("opens", runner, 7 * int(files.size()), 4, [&](int i) { runner.open(i % int(files.size())); });
+    }
+
+    void hoversOverTheSeekBar()
+    {
+        load::Runner runner({fixturePath("long200.mp4")});
+        runner.open(0, false);
+        const int width = runner.window()->ProgressBar1->width();
+        QVERIFY(width > 100);
+        // Sweeps across the bar and back, a few pixels a move, so that every move grabs.
+        run("hovers", runner, 200, 4, [&](int i) {
+            const int span = 2 * (width - 1);
+            const int x = (i * 7) % span;
+            runner.hover(x < width ? x : span - x);
+        });
+        QVERIFY(Form_Capture2 && Form_Capture2->isVisible());
+    }
+
+    void frameSteps()
+    {
+        load::Runner runner({fixturePath("clip_b.mp4")});
+        runner.open(0);
+        runner.pause();
+        runner.window()->F_MediaPosition->setCurrentPosition(0.5);
+        QTRY_COMPARE(shownFrame(runner.window()), 15);
+        // Twenty frames forward, twenty back: steps that decode and steps from the cache.
+        run("steps", runner, 200, 4, [&](int i) { runner.step((i / 20) % 2 == 0); });
+    }
+};
+
+QTEST_MAIN(TestLoad)
+#include "tst_load.moc"

@@ -1,0 +1,191 @@
+// Faults while the main window plays: the sound server killed and started again, the playing
+// file deleted or cut short on disk, a file whose picture size changes mid-stream.
+#include "faultmedia.h"
+#include "fixtures.h"
+#include "modalwatcher.h"
+#include "playback/dials.h"
+#include "pulseserver.h"
+#include "windowtest.h"
+
+#include "controls/knob.h"
+
+#include <QProgressBar>
+
+namespace {
+
+// Streams playing into the server the environment points at (pactl), or -1 when pactl failed.
+int sinkInputs()
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"),
+            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return -1;
+    return int(p.readAllStandardOutput().count('\n'));
+}
+
+long graphVolume(TForm0123456789* w)
+{
+    long volume = 1;
+    if (w->F_BasicAudio)
+        w->F_BasicAudio->volume(volume);
+    return volume;
+}
+
+QSize nativeSize(TForm0123456789* w)
+{
+    long width = 0, height = 0;
+    if (w->F_GraphBuilder) {
+        w->F_GraphBuilder->videoWidth(width);
+        w->F_GraphBuilder->videoHeight(height);
+    }
+    return QSize(int(width), int(height));
+}
+
+// The graph's current image as the capture reads it (a packed DIB): its width and height.
+QSize imageSize(TForm0123456789* w)
+{
+    long size = 0;
+    if (!w->F_GraphBuilder || media::failed(w->F_GraphBuilder->getCurrentImage(&size, nullptr)) || size < 40)
+        return {};
+    std::vector<unsigned char> dib(size_t(size), 0);
+    if (media::failed(w->F_GraphBuilder->getCurrentImage(&size, dib.data())))
+        return {};
+    qint32 width = 0, height = 0;
+    std::memcpy(&width, &dib[4], 4);
+    std::memcpy(&height, &dib[8], 4);
+    return QSize(width, height);
+}
+
+} // namespace
+
+class TestPlayFaults : public QObject
+{
+    Q_OBJECT
+private:
+    FaultMedia m_media;
+    std::unique_ptr<WindowFixture> m_fx;
+
+    // The window with `entries` as its list, playing entry `index`.
+    std::unique_ptr<TForm0123456789> playList(const QStringList& entries, int index = 0)
+    {
+        WindowFixture::writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
+        auto w = m_fx->create();
+        w->ComboBox1->setCurrentIndex(index);
+        w->selectPlay(w.get());
+        return w;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!FaultMedia::available())
+            QSKIP("ffmpeg is needed");
+        QVERIFY2(m_media.make(), qPrintable(m_media.error()));
+    }
+    void init() { m_fx = std::make_unique<WindowFixture>(); }
+    void cleanup()
+    {
+        m_fx.reset();
+        MeterInfo.reset();
+    }
+
+    // Without its sound server the picture keeps time on the silent clock; the dials still
+    // work, the meter binds to the new server, and the next file plays into it.
+    void soundServerKilledAndRestarted()
+    {
+        if (!PulseServer::available() || !Playback::available())
+            QSKIP("pulseaudio and paplay are needed");
+        PulseEnvironment env;
+        auto server = std::make_unique<PulseServer>(env, QStringList{PulseServer::nullSink(2)});
+        QVERIFY2(server->waitReady(), server->output().constData());
+        ModalWatcher watcher;
+        auto w = playList({m_media.path("tone10.mp4")});
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 0.3, 10000);
+        QCOMPARE(sinkInputs(), 1);
+
+        server->kill();
+        const double killedAt = position(w.get());
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > killedAt + 1.0, 10000);
+        QCOMPARE(w->F_sFileName, m_media.path("tone10.mp4"));
+        // The window answers: a wheel turn on the volume dial reaches the graph.
+        const int level = w->knbOnryo->Position();
+        w->knbOnryoMouseWheel(-120);
+        QCOMPARE(w->knbOnryo->Position(), level - 5);
+        QCOMPARE(graphVolume(w.get()), volumeForLevel(level - 5));
+
+        server = std::make_unique<PulseServer>(env, QStringList{PulseServer::nullSink(2)});
+        QVERIFY2(server->waitReady(), server->output().constData());
+        std::unique_ptr<Playback> tone = Playback::file(fixturePath("tone_left.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->pbarVolL->value() >= 45, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
+
+        w->selectPlay(w.get());
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 0.3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 1, 10000);
+        QCOMPARE(graphVolume(w.get()), volumeForLevel(level - 5));
+        QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(QLatin1Char('\n'))));
+    }
+
+    // Deleting or cutting the playing file: it plays what it can, then the list goes on; an
+    // entry gone from disk is refused with the message when its turn comes again.
+    void playingFileChangesOnDisk_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("deleted") << true;
+        QTest::newRow("truncated to a third") << false;
+    }
+    void playingFileChangesOnDisk()
+    {
+        QFETCH(bool, remove);
+        const QString victim = m_fx->dir() + "victim.mp4";
+        QVERIFY(QFile::copy(fixturePath("clip720.mp4"), victim));
+        const QString next = fixturePath("clip_b.mp4");
+        ModalWatcher watcher;
+        auto w = playList({victim, next});
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 0.5, 10000);
+
+        if (remove) {
+            QVERIFY(QFile::remove(victim));
+        } else {
+            QFile f(victim);
+            QVERIFY(f.resize(f.size() / 3));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->F_sFileName, next, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 0.3, 10000);
+        // The next round comes back to the changed entry.
+        QTRY_VERIFY_WITH_TIMEOUT(w->F_sFileName != next || !watcher.texts.isEmpty(), 20000);
+        if (remove) {
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{victim + QStringLiteral("\rは開けません")},
+                                      10000);
+            QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{next});
+            QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({next}));
+        } else {
+            QCOMPARE(w->F_sFileName, victim);
+            QTRY_COMPARE_WITH_TIMEOUT(w->F_sFileName, next, 20000);
+            QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // The picture, the native size and the captured image follow a size change mid-stream.
+    void pictureSizeChangesMidStream()
+    {
+        const QString next = fixturePath("clip_b.mp4");
+        auto w = playList({m_media.path("sizes.ts"), next});
+        QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(320, 240), 10000);
+        QCOMPARE(w->statusText(0), QStringLiteral("320×240"));
+        QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(640, 360), 10000);
+        w->acPauseExecute(w.get());
+        QCOMPARE(imageSize(w.get()), QSize(640, 360));
+        const auto* window = w->F_VideoRenderer->asVideoRenderer()->window();
+        const QRect picture = window->pictureRect();
+        QVERIFY2(qAbs(double(picture.width()) / picture.height() - 16.0 / 9.0) < 0.05,
+                 qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
+        QTRY_VERIFY(shownFrame(w.get()) >= 0);
+        w->acPlayExecute(w.get());
+        QTRY_COMPARE_WITH_TIMEOUT(w->F_sFileName, next, 15000);
+    }
+};
+
+QTEST_MAIN(TestPlayFaults)
+#include "tst_playfaults.moc"
