@@ -7,12 +7,16 @@
 
 namespace {
 
-// Keeps a window made by Ensure*Form until the application object goes, as the windows
-// created at start-up are kept.
+// Keeps a window made by Ensure*Form (when none was created at start-up) until the main window
+// goes. Not until the application object goes: by then the style is already deleted, and
+// deleting a widget after that crashes.
 class WindowKeeper : public QObject
 {
 public:
-    WindowKeeper(QWidget* window) : QObject(qApp), m_window(window) {}
+    WindowKeeper(QWidget* window)
+        : QObject(Form0123456789 ? static_cast<QObject*>(Form0123456789) : qApp), m_window(window)
+    {
+    }
     ~WindowKeeper() override { delete m_window.data(); }
 
 private:
