@@ -37,7 +37,10 @@ void TForm0123456789::selectPlay(QObject*)
     F_GraphBuilder->addFilter(F_VideoRenderer, QStringLiteral("Video Mix Renderer"));
 
     HResult hr = F_GraphBuilder->renderFile(F_sFileName);
-    if (failed(hr)) {
+    // A source that never answered (an address that accepts and stays silent, a pipe nobody
+    // writes) would keep the reader waiting just as long on the same source: straight to the
+    // message instead of a second wait.
+    if (failed(hr) && hr != VFW_E_TIMEOUT) {
         // Fallback: a reader that exposes the file's audio, into the default audio device.
         std::shared_ptr<Filter> reader = createAsfReader();
         F_GraphBuilder->addFilter(reader, QStringLiteral("WM ASF Reader"));
@@ -46,14 +49,14 @@ void TForm0123456789::selectPlay(QObject*)
         F_GraphBuilder->addFilter(F_AudioRenderer, DefaultAudioDeviceName);
         hr = ConnectFilterToFilter(F_GraphBuilder, reader, F_AudioRenderer);
         reader.reset();
-        if (failed(hr)) {
-            // The half-built graph stays until the next open or teardown.
-            showInfoMessage(this, F_sFileName + QLatin1Char('\r') + QStringLiteral("は開けません"));
-            ComboBox1->removeItem(ComboBox1->currentIndex());
-            ComboBox1->setCurrentIndex(-1);
-            saveList();
-            return;
-        }
+    }
+    if (failed(hr)) {
+        // The half-built graph stays until the next open or teardown.
+        showInfoMessage(this, F_sFileName + QLatin1Char('\r') + QStringLiteral("は開けません"));
+        ComboBox1->removeItem(ComboBox1->currentIndex());
+        ComboBox1->setCurrentIndex(-1);
+        saveList();
+        return;
     }
 
     CheckBox_KeepAspectExecute(this);
