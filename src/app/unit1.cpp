@@ -15,13 +15,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +47,32 @@ protected:
 private:
     TForm0123456789* m_form;
 };
+
+// The stored outer bounds, brought back where the user can reach them when a damaged settings
+// file (or a screen that is gone) put them elsewhere: a size that is not positive takes the
+// default, one larger than the screen the screen's, and a place off every screen moves onto the
+// main screen. Bounds that are already visible stay as stored, partly off screen included.
+QRect keepOnScreen(int left, int top, int width, int height)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return QRect(left, top, width, height);
+    const QRect main = primary->availableGeometry();
+    width = std::min(width > 0 ? width : 750, main.width());
+    height = std::min(height > 0 ? height : 500, main.height());
+    // 64-bit edges: a stored place near the int range must not wrap.
+    const auto visibleOn = [&](const QRect& area) {
+        return qint64(left) + width > area.left() && qint64(left) <= area.right() &&
+               qint64(top) + height > area.top() && qint64(top) <= area.bottom();
+    };
+    const auto screens = QGuiApplication::screens();
+    if (std::none_of(screens.begin(), screens.end(),
+                     [&](const QScreen* screen) { return visibleOn(screen->availableGeometry()); })) {
+        left = std::clamp(left, main.left(), main.left() + main.width() - width);
+        top = std::clamp(top, main.top(), main.top() + main.height() - height);
+    }
+    return QRect(left, top, width, height);
+}
 
 } // namespace
 
@@ -88,7 +118,10 @@ void TForm0123456789::FormCreate()
         AppDir += QLatin1Char('/');
     loadList();
     for (const QString& argument : std::as_const(m_arguments)) {
-        // A list file that cannot be written was reported once; the rest are not appended.
+        // A refused path is reported and skipped. A list file that cannot be written was
+        // reported once; the rest are not appended.
+        if (!acceptListEntry(argument))
+            continue;
         if (!comboTuika(this, argument))
             break;
     }
@@ -112,8 +145,9 @@ void TForm0123456789::FormShow()
 {
     // The saved values are the outer bounds; Qt sizes the client area, so take the frame off.
     const QSize frame = frameGeometry().size() - geometry().size();
-    move(SavedLeft, SavedTop);
-    resize(SavedWidth - frame.width(), SavedHeight - frame.height());
+    const QRect bounds = keepOnScreen(SavedLeft, SavedTop, SavedWidth, SavedHeight);
+    move(bounds.topLeft());
+    resize(bounds.width() - frame.width(), bounds.height() - frame.height());
     if (ShowNotice && OKRightDlg) {
         // Shown once the window is on screen; the main window waits while it is open.
         QTimer::singleShot(0, this, [] {

@@ -188,8 +188,12 @@ public:
     void ProgressBar1MouseDown(Qt::MouseButtons buttons, int x);
 
     // --- Playlist (playlist/) ---
-    // Appends, selects and writes the list file; false when the write failed (reported).
+    // Appends, selects and writes the list file; false when the path was refused or the write
+    // failed (both reported).
     bool comboTuika(QObject* sender, const QString& filmei);
+    // False, after telling the user, for a path the list cannot hold: one with a line break, or a
+    // name that was not valid text and so no longer leads to its file.
+    bool acceptListEntry(const QString& path);
     void acOpenExecute(QObject* sender);
     void ueIdou(QObject* sender);
     void sitaIdou(QObject* sender);

@@ -23,10 +23,16 @@ void TForm0123456789::destroyDropTarget()
 
 void TForm0123456789::Drop1DropReceived(QObject*, QWidget*, const QStringList& fileNames)
 {
+    bool added = false;
     for (const QString& name : fileNames) {
-        // A list file that cannot be written stops the drop: the rest are not appended.
+        // A refused path is reported and skipped; a list file that cannot be written stops the
+        // drop: the rest are not appended.
+        if (!acceptListEntry(name))
+            continue;
         if (!comboTuika(this, name))
             return;
+        added = true;
     }
-    selectPlay(this);
+    if (added)
+        selectPlay(this);
 }

@@ -48,8 +48,28 @@ bool TForm0123456789::saveList()
     return true;
 }
 
+bool TForm0123456789::acceptListEntry(const QString& path)
+{
+    // The list file holds one path a line, so a line break would split the entry in two.
+    const bool lineBreak = path.contains(u'\r') || path.contains(u'\n');
+    // A file name whose bytes are not valid UTF-8 reaches us with U+FFFD in their place, and
+    // that name no longer leads to the file.
+    const bool undecodable = path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
+    if (!lineBreak && !undecodable)
+        return true;
+    QString shown = path;
+    shown.replace(QLatin1String("\r\n"), QStringLiteral("↵")).replace(u'\r', u'↵').replace(u'\n', u'↵');
+    showInfoMessage(
+        this, shown + u'\r' +
+                  (lineBreak ? QStringLiteral("は名前に改行を含むため、リストに追加できません")
+                             : QStringLiteral("は名前の文字コードが正しくないため、リストに追加できません")));
+    return false;
+}
+
 bool TForm0123456789::comboTuika(QObject*, const QString& filmei)
 {
+    if (!acceptListEntry(filmei))
+        return false;
     const int n = ComboBox1->count();
     ComboBox1->addItem(filmei);
     ComboBox1->setCurrentIndex(n);

@@ -19,7 +19,9 @@ HResult toUri(const QString& path, QByteArray& uri, bool& remote)
     const QFileInfo info(path);
     if (!info.exists())
         return E_FILE_NOT_FOUND;
-    if (info.isDir() || !info.isReadable())
+    // Only regular files: opening a FIFO without a writer blocks, on the thread that builds the
+    // graph, until one comes; sockets and devices are no media files either.
+    if (!info.isFile() || !info.isReadable())
         return E_ACCESS_DENIED;
     GError* raw = nullptr;
     const gst::CharPtr converted(
