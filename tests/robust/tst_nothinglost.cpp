@@ -119,7 +119,10 @@ private Q_SLOTS:
         int leftovers = 0;
         int listChanges = 0;
         QRandomGenerator random(20240607);
-        const int kills = 220;
+        // scripts/killloop.sh runs longer loops.
+        const int kills = qEnvironmentVariableIntValue("KINOVUE_WRITER_KILLS") > 0
+                              ? qEnvironmentVariableIntValue("KINOVUE_WRITER_KILLS")
+                              : 220;
         for (int i = 0; i < kills; ++i) {
             QProcess writer;
             writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -196,7 +199,9 @@ private Q_SLOTS:
         WindowFixture::writeFile(listPath, WindowFixture::listBytes(list));
 
         QRandomGenerator random(4711);
-        const int rounds = 12;
+        const int rounds = qEnvironmentVariableIntValue("KINOVUE_PLAYER_KILLS") > 0
+                               ? qEnvironmentVariableIntValue("KINOVUE_PLAYER_KILLS")
+                               : 12;
         for (int i = 0; i < rounds; ++i) {
             QProcess* first = session.start({});
             QTRY_VERIFY_WITH_TIMEOUT(PlayerSession::windowUp(), 20000);
