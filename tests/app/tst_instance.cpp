@@ -108,16 +108,19 @@ private Q_SLOTS:
         // A third start without paths is a second start against the take-over instance.
         auto third = start({});
         QVERIFY(third->waitForFinished(20000));
+        QCOMPARE(third->exitCode(), 0);
         QCOMPARE(takeOver->state(), QProcess::Running);
 
         // Another take-over with several paths: all appended; at its end only the first again.
         auto fourth = start({a, b});
         QVERIFY(takeOver->waitForFinished(20000));
+        QCOMPARE(takeOver->exitCode(), 0);
         // The instance it replaced had handed its own path over before it answered.
         QTRY_VERIFY_WITH_TIMEOUT(windowUp(), 20000);
         QCOMPARE(list(), listBytes({a, b, c, c, a, b}));
         QVERIFY(sys::RunningWindow::find(WindowClass)->sendClose());
         QVERIFY(fourth->waitForFinished(20000));
+        QCOMPARE(fourth->exitCode(), 0);
         QCOMPARE(list(), listBytes({a, b, c, c, a, b, a}));
     }
 };

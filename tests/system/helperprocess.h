@@ -41,11 +41,13 @@ public:
 
     void send(const QByteArray& line) { m_process->write(line + '\n'); }
 
-    // Closes its stdin and waits for it to end; true when it exited normally.
+    // Closes its stdin and waits for it to end; true when it exited normally with status 0 (a
+    // sanitizer report at exit turns the status non-zero).
     bool finish()
     {
         m_process->closeWriteChannel();
-        return m_process->waitForFinished(20000) && m_process->exitStatus() == QProcess::NormalExit;
+        return m_process->waitForFinished(20000) && m_process->exitStatus() == QProcess::NormalExit &&
+               m_process->exitCode() == 0;
     }
 
 private:
