@@ -16,10 +16,12 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINOVUE_SANITIZE=ON
 cmake --build "$build" -j2
 
 # halt_on_error: the first report ends the process with a failure status. detect_leaks runs
-# LeakSanitizer at exit. GLib's slice allocator hides freed and leaked blocks from the sanitizer,
-# so GLib and GStreamer allocate with plain malloc here.
+# LeakSanitizer at exit. The system libraries have no frame pointers, so allocation stacks are
+# unwound the slow way: without it a leak's stack stops at the first library frame and neither
+# shows our code nor matches the suppressions. GLib's slice allocator hides freed and leaked
+# blocks from the sanitizer, so GLib and GStreamer allocate with plain malloc here.
 supp=$root/tests/sanitize
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:strict_init_order=1:check_initialization_order=1
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:strict_init_order=1:check_initialization_order=1:fast_unwind_on_malloc=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:report_error_type=1
 export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
 export G_SLICE=always-malloc
