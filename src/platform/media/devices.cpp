@@ -40,6 +40,12 @@ struct DeviceListDeleter
     void operator()(GList* list) const { g_list_free_full(list, gst_object_unref); }
 };
 
+// Stops a started device provider when the listing is done.
+struct ProviderStopper
+{
+    void operator()(GstDeviceProvider* provider) const { gst_device_provider_stop(provider); }
+};
+
 // The PulseAudio sinks, as (description, sink name). Asks the server once; returns at once
 // when no server runs.
 std::vector<std::pair<QString, QByteArray>> pulseSinks()
@@ -47,8 +53,12 @@ std::vector<std::pair<QString, QByteArray>> pulseSinks()
     std::vector<std::pair<QString, QByteArray>> sinks;
     gst::ObjectPtr<GstDeviceProvider> provider(gst_device_provider_factory_get_by_name("pulsedeviceprovider"),
                                                gst::Ref::Adopt);
-    if (!provider)
+    // Started rather than probed: the provider's one-shot probe disconnects its PulseAudio
+    // context but never frees it (gst-plugins-good 1.22, pulsedeviceprovider.c), which cost
+    // about 20 KB on every file opened. Stopping a started provider frees its context.
+    if (!provider || !gst_device_provider_start(provider.get()))
         return sinks;
+    const std::unique_ptr<GstDeviceProvider, ProviderStopper> started(provider.get());
     const std::unique_ptr<GList, DeviceListDeleter> devices(gst_device_provider_get_devices(provider.get()));
     for (GList* l = devices.get(); l; l = l->next) {
         GstDevice* device = GST_DEVICE(l->data);
