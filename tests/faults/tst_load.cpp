@@ -12,6 +12,13 @@ namespace {
 // Growth of resident memory allowed after warm-up: far above what the window's caches settle
 // at, far below what a frame or a pipeline kept per operation would add up to.
 constexpr qint64 RssSlackKb = 48 * 1024;
+// AddressSanitizer keeps freed memory in quarantine (256 MiB by default): resident memory says
+// nothing about leaks there, and LeakSanitizer checks them at exit instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryIsMeaningful = false;
+#else
+constexpr bool MemoryIsMeaningful = true;
+#endif
 // Events ahead of a marker in an idle queue: timers, repaints. A queue that grows by even one
 // event per operation passes this in the first batch.
 constexpr int QueueBound = 60;
@@ -53,7 +60,8 @@ private:
             const QString text = describe(base, s);
             // Descriptors of the previous file may close a little later, never stay open.
             QVERIFY2(s.fds <= base.fds, qPrintable(text));
-            QVERIFY2(s.rssKb - base.rssKb < RssSlackKb, qPrintable(text));
+            if (MemoryIsMeaningful)
+                QVERIFY2(s.rssKb - base.rssKb < RssSlackKb, qPrintable(text));
             QVERIFY2(s.queued >= 0 && s.queued <= QueueBound, qPrintable(text));
         }
         QVERIFY2(samples.back().failures == 0, qPrintable(describe(base, samples.back())));
