@@ -62,6 +62,9 @@ int main(int argc, char* argv[])
         if (!takeOver || handedOver)
             return;
         handedOver = true;
+        // A path the list cannot hold was refused, with its message, when this instance started.
+        if (TForm0123456789::listEntryRefusal(arguments.first()))
+            return;
         HandOverPath = arguments.first();
         const HandOverData data = makeHandOverData(HandOverPath);
         try {

@@ -194,6 +194,8 @@ public:
     // False, after telling the user, for a path the list cannot hold: one with a line break, or a
     // name that was not valid text and so no longer leads to its file.
     bool acceptListEntry(const QString& path);
+    // The message refusing such a path; nullopt for a path the list can hold.
+    static std::optional<QString> listEntryRefusal(const QString& path);
     void acOpenExecute(QObject* sender);
     void ueIdou(QObject* sender);
     void sitaIdou(QObject* sender);

@@ -48,7 +48,7 @@ bool TForm0123456789::saveList()
     return true;
 }
 
-bool TForm0123456789::acceptListEntry(const QString& path)
+std::optional<QString> TForm0123456789::listEntryRefusal(const QString& path)
 {
     // The list file holds one path a line, so a line break would split the entry in two.
     const bool lineBreak = path.contains(u'\r') || path.contains(u'\n');
@@ -56,14 +56,20 @@ bool TForm0123456789::acceptListEntry(const QString& path)
     // that name no longer leads to the file.
     const bool undecodable = path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
     if (!lineBreak && !undecodable)
-        return true;
+        return std::nullopt;
     QString shown = path;
     shown.replace(QLatin1String("\r\n"), QStringLiteral("↵")).replace(u'\r', u'↵').replace(u'\n', u'↵');
-    showInfoMessage(
-        this, shown + u'\r' +
-                  (lineBreak ? QStringLiteral("は名前に改行を含むため、リストに追加できません")
-                             : QStringLiteral("は名前の文字コードが正しくないため、リストに追加できません")));
-    return false;
+    return shown + u'\r' +
+           (lineBreak ? QStringLiteral("は名前に改行を含むため、リストに追加できません")
+                      : QStringLiteral("は名前の文字コードが正しくないため、リストに追加できません"));
+}
+
+bool TForm0123456789::acceptListEntry(const QString& path)
+{
+    const std::optional<QString> refusal = listEntryRefusal(path);
+    if (refusal)
+        showInfoMessage(this, *refusal);
+    return !refusal;
 }
 
 bool TForm0123456789::comboTuika(QObject*, const QString& filmei)
