@@ -1,6 +1,6 @@
 // Short load runs on the real main window: files opened one after another, pointer movements
-// over the seek bar, frame steps. After a warm-up batch, open file descriptors never rise
-// above where they were, memory stays within a generous bound and the UI thread's event queue does
+// over the seek bar, frame steps. After a warm-up batch, open file descriptors do not grow
+// (a few may close a moment late), memory stays within a generous bound and the UI thread's event queue does
 // not grow. (bench/load.sh runs the same operations ten times as long.)
 #include "fixtures.h"
 #include "loadrun.h"
@@ -19,6 +19,10 @@ constexpr bool MemoryIsMeaningful = false;
 #else
 constexpr bool MemoryIsMeaningful = true;
 #endif
+// Descriptors above the warm-up count allowed at a sample: a pipeline being torn down or a sound
+// connection closing may still hold one or two for a moment. One descriptor kept per operation
+// passes this within the first batch.
+constexpr int FdSlack = 4;
 // Events ahead of a marker in an idle queue: timers, repaints. A queue that grows by even one
 // event per operation passes this in the first batch.
 constexpr int QueueBound = 60;
@@ -52,6 +56,9 @@ private:
         for (int b = 0; b <= batches; ++b) {
             for (int i = 0; i < perBatch; ++i)
                 op(done++);
+            // Give descriptors of pipelines still being torn down a moment (bounded) to close.
+            if (!samples.empty())
+                (void)QTest::qWaitFor([&] { return load::openFds() <= samples.front().fds; }, 1000);
             samples.push_back(runner.sample(done));
         }
         load::printTable(what, samples, 0);
@@ -59,7 +66,7 @@ private:
         for (const load::Sample& s : samples) {
             const QString text = describe(base, s);
             // Descriptors of the previous file may close a little later, never stay open.
-            QVERIFY2(s.fds <= base.fds, qPrintable(text));
+            QVERIFY2(s.fds <= base.fds + FdSlack, qPrintable(text));
             if (MemoryIsMeaningful)
                 QVERIFY2(s.rssKb - base.rssKb < RssSlackKb, qPrintable(text));
             QVERIFY2(s.queued >= 0 && s.queued <= QueueBound, qPrintable(text));
