@@ -2,6 +2,7 @@
 #include "app/handover.h"
 #include "app/unit1.h"
 #include "capture/capt.h"
+#include "platform/media/warmup.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/instancemutex.h"
 #include "settings/about.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
         takeOver = true;
     }
 
+    // The decoders' libraries load on the second core while the windows are built.
+    const media::WarmUp mediaWarmUp;
     auto mainWindow = std::make_unique<TForm0123456789>(arguments);
     auto capture = std::make_unique<TForm_Capture>();
     Form_Capture = capture.get();
