@@ -164,8 +164,9 @@ private Q_SLOTS:
             ini = *values;
             nextGeneration = std::max(listGeneration, ini[0] / 8) + 1;
         }
-        // Most kills must have come after some write, or the loop tested only start-up.
-        QVERIFY2(changed > kills / 2, qPrintable(QString::number(changed)));
+        // Many kills must have come after some write, or the loop tested only start-up. (About
+        // 200 of 220 do here; a slower build, as under the sanitizers, lands fewer.)
+        QVERIFY2(changed > kills / 4, qPrintable(QString::number(changed)));
         QVERIFY2(listChanges > kills / 10, qPrintable(QString::number(listChanges)));
         qInfo("%d kills: %d after a finished write, %d after a finished list write; at most %d leftover "
               "files at a time",
