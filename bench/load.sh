@@ -4,7 +4,7 @@
 # steps. Usage: bench/load.sh [-o OPENS] [-m HOVERS] [-s STEPS]
 #        KINOVUE_BUILD=/path/to/build bench/load.sh   uses that build tree, no build
 #
-# bench/loadbench.cpp (compiled here against the build's static libraries) drives the real
+# bench/loadbench.cpp (built as a target of the build tree) drives the real
 # main window in-process with the player's own events (tests/faults/loadrun.h) and samples
 # VmRSS (/proc/self/status), the entries of /proc/self/fd and the events queued on the UI
 # thread every tenth of each run. Each table ends with "flat" (descriptors unchanged and
@@ -36,20 +36,10 @@ fi
 fixtures=$build/fixtures
 tests/fixtures/make_fixtures.sh "$fixtures"
 
-# The driver links the player's libraries like the tests do; they call one another, hence
-# the group.
-driver=$out/loadbench
-libs=("$build"/src/*/libkinovue_*.a "$build"/src/platform/*/libkinovue_*.a)
-if [ ! -x "$driver" ] || [ bench/loadbench.cpp -nt "$driver" ] || [ tests/faults/loadrun.h -nt "$driver" ] ||
-    [ -n "$(find "${libs[@]}" -newer "$driver")" ]; then
-    note "building $driver"
-    # shellcheck disable=SC2046
-    g++ -std=c++20 -O2 -fPIC -Wall -Wextra -DQT_NO_KEYWORDS -Isrc -Itests/common -Itests/app -Itests/faults \
-        $(pkg-config --cflags Qt6Widgets Qt6Test) -o "$driver" bench/loadbench.cpp \
-        -Wl,--start-group "${libs[@]}" -Wl,--end-group \
-        $(pkg-config --libs Qt6Widgets Qt6Test Qt6Network gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 \
-            gstreamer-audio-1.0 gstreamer-pbutils-1.0 libpulse)
-fi
+# The driver is a target of the build tree (tests/faults), linked like the tests.
+cmake --build "$build" -j2 --target loadbench >"$out/loadbench-build.log" 2>&1 ||
+    { note "building the driver failed (log: $out/loadbench-build.log)"; exit 1; }
+driver=$build/tests/faults/loadbench
 
 # shellcheck source=scripts/test-env.sh
 source scripts/test-env.sh
