@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kinovue needs, only those that are missing.
 # Usage: scripts/install-deps.sh [--test] [--bench]
-#   (none)   build and run: compiler, CMake, Qt 6, GStreamer, PulseAudio, Japanese font
-#   --test   also what scripts/test.sh needs: Xvfb, X tools, ffmpeg, diagnosis tools, clang for
-#            the fuzz targets
+#   (none)   build and run: compiler, CMake, Qt 6 with its Japanese translations, GStreamer,
+#            PulseAudio, Japanese font
+#   --test   also what scripts/test.sh needs: Xvfb, openbox, X tools, PipeWire, ffmpeg, diagnosis
+#            tools, clang for the fuzz targets
 #   --bench  also what bench/run.sh needs: the test set, the peers (mpv, gst-play-1.0 with
 #            ximagesink), Xlib headers for the first-frame probe, /proc and time tools, gnuplot
 #            for the report chart, perf and valgrind for profiling
@@ -12,10 +13,13 @@ set -euo pipefail
 
 pkgs=(g++ cmake qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libpulse-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-      gstreamer1.0-libav gstreamer1.0-pulseaudio pulseaudio fonts-ipafont-gothic libgl-dev)
+      gstreamer1.0-libav gstreamer1.0-pulseaudio pulseaudio fonts-ipafont-gothic libgl-dev
+      qt6-translations-l10n)
 # clang with its libFuzzer runtime for scripts/fuzz.sh; llvm-14 for the symbolizer of crash reports.
+# openbox frames windows as a desktop does; PipeWire with its PulseAudio service and WirePlumber
+# (on a private session bus) is the sound server of Debian's desktop, run beside PulseAudio.
 test_pkgs=(xvfb xdotool x11-utils ffmpeg imagemagick gstreamer1.0-tools pulseaudio-utils
-           clang-14 libclang-rt-14-dev llvm-14)
+           clang-14 libclang-rt-14-dev llvm-14 openbox pipewire pipewire-pulse wireplumber dbus)
 bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps sox
             gnuplot-nox linux-perf valgrind)
 
@@ -25,7 +29,7 @@ for arg in "$@"; do
     case $arg in
         --test) want_test=1 ;;
         --bench) want_test=1; want_bench=1 ;;
-        -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done
