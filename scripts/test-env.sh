@@ -1,17 +1,21 @@
 # Headless environment for tests and benchmarks, sourced by scripts/test.sh and bench/run.sh.
 #
-#   kv_env_start   private XDG_RUNTIME_DIR (0700), a PulseAudio server there with a 48 kHz
-#                  stereo null sink "spk" and a low-latency silent client, and Xvfb at
-#                  1920x1080x24 on a free display; exports XDG_RUNTIME_DIR, PULSE_SERVER, DISPLAY.
+#   kv_env_start   private XDG_RUNTIME_DIR (0700), a sound server there with a 48 kHz stereo
+#                  null sink "spk" (the default sink) and a low-latency silent client, and Xvfb
+#                  at 1920x1080x24 on a free display; exports XDG_RUNTIME_DIR, PULSE_SERVER,
+#                  DISPLAY. The sound server is PulseAudio, or with KINOVUE_SOUND_SERVER=pipewire
+#                  the stack of Debian's desktop: a session D-Bus, PipeWire, WirePlumber and
+#                  pipewire-pulse (then also exports DBUS_SESSION_BUS_ADDRESS).
 #   kv_env_stop    stops everything kv_env_start started and removes the folder; safe to
 #                  call more than once (callers put it in an EXIT trap).
 #
 # Works as root: PulseAudio warns that it is not meant to run as root outside --system mode,
-# and runs anyway as a per-user daemon, which is what the tests want.
+# and runs anyway as a per-user daemon, which is what the tests want; PipeWire runs as is.
 
 kv_env_dir=
 kv_env_pacat_pid=
 kv_env_xvfb_pid=
+kv_env_pw_pids=() # the PipeWire stack, in start order
 
 kv_env_log() { printf 'test-env: %s\n' "$*" >&2; }
 
@@ -32,15 +36,9 @@ kv_env_end_pid() {
     kv_env_wait 50 bash -c "! kill -0 $pid" || kill -KILL "$pid" 2>/dev/null || true
 }
 
-kv_env_start() {
-    kv_env_dir=$(mktemp -d /tmp/kinovue-env.XXXXXX)
-    chmod 0700 "$kv_env_dir"
-    export XDG_RUNTIME_DIR=$kv_env_dir
-    export PULSE_SERVER="unix:$kv_env_dir/pulse/native"
-    unset WAYLAND_DISPLAY
-
-    # PulseAudio: no default.pa (-n), only the null sink and the local socket. It returns once
-    # the daemon is up; its root warning and log go to a file shown only on failure.
+# PulseAudio: no default.pa (-n), only the null sink and the local socket. It returns once the
+# daemon is up; its root warning and log go to a file shown only on failure.
+kv_env_start_pulseaudio() {
     if ! pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
             --log-target="file:$kv_env_dir/pulseaudio.log" \
             --load="module-null-sink sink_name=spk rate=48000 channels=2" \
@@ -50,6 +48,59 @@ kv_env_start() {
         cat "$kv_env_dir/pulseaudio.log" >&2
         return 1
     fi
+}
+
+# PipeWire, each part once the one it needs listens: the session bus, pipewire, then
+# WirePlumber and the PulseAudio service; then the null sink, which WirePlumber makes the
+# default a moment later. Device monitors are off, so that a machine's own sound cards never
+# join; settings and restored stream volumes stay in the folder.
+kv_env_start_pipewire() {
+    local log=$kv_env_dir/pipewire.log
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$kv_env_dir/bus"
+    mkdir -p "$kv_env_dir/config/wireplumber/main.lua.d" "$kv_env_dir/config/wireplumber/bluetooth.lua.d"
+    printf '%s\n' "alsa_monitor.enabled = false" "v4l2_monitor.enabled = false" \
+        "libcamera_monitor.enabled = false" >"$kv_env_dir/config/wireplumber/main.lua.d/51-test.lua"
+    printf '%s\n' "bluez_monitor.enabled = false" >"$kv_env_dir/config/wireplumber/bluetooth.lua.d/51-test.lua"
+    unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
+    local -a env=(env "XDG_CONFIG_HOME=$kv_env_dir/config" "XDG_STATE_HOME=$kv_env_dir/state")
+
+    "${env[@]}" dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
+        </dev/null >>"$log" 2>&1 &
+    kv_env_pw_pids+=($!)
+    if kv_env_wait 100 test -S "$kv_env_dir/bus"; then
+        "${env[@]}" pipewire </dev/null >>"$log" 2>&1 &
+        kv_env_pw_pids+=($!)
+    fi
+    if kv_env_wait 100 test -S "$kv_env_dir/pipewire-0"; then
+        "${env[@]}" wireplumber </dev/null >>"$log" 2>&1 &
+        kv_env_pw_pids+=($!)
+        "${env[@]}" pipewire-pulse </dev/null >>"$log" 2>&1 &
+        kv_env_pw_pids+=($!)
+    fi
+    if ! kv_env_wait 100 pactl info >/dev/null ||
+        ! pactl load-module module-null-sink sink_name=spk rate=48000 channels=2 >/dev/null ||
+        ! kv_env_wait 100 bash -c '[ "$(pactl get-default-sink)" = spk ]'; then
+        kv_env_log "PipeWire did not start:"
+        cat "$log" >&2
+        return 1
+    fi
+}
+
+kv_env_start() {
+    kv_env_dir=$(mktemp -d /tmp/kinovue-env.XXXXXX)
+    chmod 0700 "$kv_env_dir"
+    export XDG_RUNTIME_DIR=$kv_env_dir
+    export PULSE_SERVER="unix:$kv_env_dir/pulse/native"
+    unset WAYLAND_DISPLAY
+
+    case ${KINOVUE_SOUND_SERVER:-pulseaudio} in
+        pulseaudio) kv_env_start_pulseaudio || return 1 ;;
+        pipewire) kv_env_start_pipewire || return 1 ;;
+        *)
+            kv_env_log "unknown KINOVUE_SOUND_SERVER=$KINOVUE_SOUND_SERVER (pulseaudio or pipewire)"
+            return 1
+            ;;
+    esac
 
     # An idle null sink buffers about 2 s of silence, so a new stream would see that much
     # latency; a client asking for 60 ms keeps the sink near a real card's latency.
@@ -72,7 +123,7 @@ kv_env_start() {
         kv_env_log "the silent PulseAudio client (pacat) exited"
         return 1
     fi
-    kv_env_log "PulseAudio at $PULSE_SERVER, Xvfb at DISPLAY=$DISPLAY"
+    kv_env_log "$(pactl info | sed -n 's/^Server Name: //p') at $PULSE_SERVER, Xvfb at DISPLAY=$DISPLAY"
 }
 
 kv_env_stop() {
@@ -81,13 +132,21 @@ kv_env_stop() {
         wait "$kv_env_pacat_pid" 2>/dev/null || true
         kv_env_pacat_pid=
     fi
-    if [ -n "$kv_env_dir" ] && [ -f "$kv_env_dir/pulse/pid" ]; then
+    if [ -n "$kv_env_dir" ] && [ -f "$kv_env_dir/pulse/pid" ] && ((${#kv_env_pw_pids[@]} == 0)); then
         kv_env_end_pid "$(cat "$kv_env_dir/pulse/pid")"
     fi
+    # The PipeWire stack, last started first.
+    local i
+    for ((i = ${#kv_env_pw_pids[@]} - 1; i >= 0; i--)); do
+        kill -TERM "${kv_env_pw_pids[i]}" 2>/dev/null || true
+        wait "${kv_env_pw_pids[i]}" 2>/dev/null || true
+    done
+    kv_env_pw_pids=()
     if [ -n "$kv_env_xvfb_pid" ]; then
         kill -TERM "$kv_env_xvfb_pid" 2>/dev/null || true
         wait "$kv_env_xvfb_pid" 2>/dev/null || true
         kv_env_xvfb_pid=
+kv_env_pw_pids=() # the PipeWire stack, in start order
     fi
     if [ -n "$kv_env_dir" ]; then
         rm -rf "$kv_env_dir"

@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-// The output meter against a real PulseAudio server of the test's own, fed by paplay.
+// The output meter against a real sound server of the test's own (PulseAudio, or PipeWire with
+// KINOVUE_SOUND_SERVER=pipewire), fed by paplay.
 class TestOutputMeter : public QObject
 {
     Q_OBJECT
@@ -92,9 +93,11 @@ void TestOutputMeter::levels_data()
     QTest::newRow("left only, stereo sink") << 2 << "tone_left.wav" << std::vector<float>{0.5f, 0.0f};
     QTest::newRow("both, stereo sink") << 2 << "tone.wav" << std::vector<float>{0.5f, 0.5f};
     QTest::newRow("silence, stereo sink") << 2 << "" << std::vector<float>{0.0f, 0.0f};
-    // The server mixes the stereo file down to the sink's one channel: (left + right) / 2.
-    QTest::newRow("both, mono sink") << 1 << "tone.wav" << std::vector<float>{0.5f};
-    QTest::newRow("left only, mono sink") << 1 << "tone_left.wav" << std::vector<float>{0.25f};
+    // The server mixes the stereo file down to the sink's one channel: PulseAudio as
+    // (left + right) / 2, PipeWire as (left + right) / sqrt(2).
+    const float down = PulseServer::kind() == PulseServer::Kind::PipeWire ? float(M_SQRT1_2) : 0.5f;
+    QTest::newRow("both, mono sink") << 1 << "tone.wav" << std::vector<float>{down};
+    QTest::newRow("left only, mono sink") << 1 << "tone_left.wav" << std::vector<float>{0.5f * down};
 }
 
 // Reads every 50 ms, as the player does, while a file plays; the highest reading of each channel
@@ -137,6 +140,8 @@ void TestOutputMeter::unavailable_data()
 void TestOutputMeter::unavailable()
 {
     QFETCH(Server, server);
+    if (server == Server::WithoutSink && PulseServer::kind() == PulseServer::Kind::PipeWire)
+        QSKIP("PipeWire offers a dummy output whenever it has no sink");
     PulseEnvironment env;
     std::unique_ptr<PulseServer> running;
     if (server != Server::None) {
@@ -180,7 +185,8 @@ void TestOutputMeter::serverGoesAwayAndComesBack()
     playback = Playback::file(fixturePath(QStringLiteral("tone.wav")));
     QTRY_VERIFY_WITH_TIMEOUT((reader.read(), playback->finished()), 15000);
     QCOMPARE(reader.last.size(), size_t(1));
-    QVERIFY2(std::abs(reader.highestOf(0) - 0.5f) <= 0.02f, "highest " + describe(reader.highest));
+    const float mono = PulseServer::kind() == PulseServer::Kind::PipeWire ? float(M_SQRT1_2) : 0.5f;
+    QVERIFY2(std::abs(reader.highestOf(0) - mono) <= 0.02f, "highest " + describe(reader.highest));
 }
 
 QTEST_GUILESS_MAIN(TestOutputMeter)

@@ -233,35 +233,6 @@ void TestPlayback::volumeRange()
     QCOMPARE(volume, -2000L);
 }
 
-void TestPlayback::volumeReachesTheSoundServer()
-{
-    if (!mediatest::pulseServerRuns())
-        QSKIP("no PulseAudio server");
-    Player p("clip720.mp4");
-    p.graph->setVolume(-2000);
-    p.graph->run();
-    QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
-    // The stream's volume on the server is the gain (0.1 linear is 46% in PulseAudio's cubic
-    // scale).
-    const auto streamVolume = [] {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
-        pactl.waitForFinished(5000);
-        const QString pid =
-            QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
-        const QRegularExpression volume(QStringLiteral("Volume: [^\\n]*?/\\s+(\\d+)%"));
-        for (const QString& input :
-             QString::fromUtf8(pactl.readAllStandardOutput()).split(QStringLiteral("Sink Input #")))
-            if (input.contains(pid))
-                if (const auto m = volume.match(input); m.hasMatch())
-                    return m.captured(1).toInt();
-        return -1;
-    };
-    QTRY_COMPARE(streamVolume(), 46);
-    p.graph->setVolume(0);
-    QTRY_COMPARE(streamVolume(), 100);
-}
-
 void TestPlayback::completeIsPostedOnceAndDrained()
 {
     Player p("clip_b.mp4");

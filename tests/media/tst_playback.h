@@ -19,7 +19,6 @@ private Q_SLOTS:
     void volumeToGain_data();
     void volumeToGain();
     void volumeRange();
-    void volumeReachesTheSoundServer();
     void completeIsPostedOnceAndDrained();
     void deletedTargetIsNeverNotified();
     void errorIsReportedOnce();

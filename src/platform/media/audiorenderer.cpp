@@ -1,11 +1,15 @@
 #include "platform/media/audiorenderer_p.h"
 
+#include <gst/audio/audio-format.h>
+
 namespace media {
 
 namespace {
 
-// A pulsesink that reaches the server, or nothing. Opening (READY) connects to the server and
-// fails at once when there is none.
+// A pulsesink that reaches the server and a sink there, or nothing. Opening (READY) connects
+// to the server and fails at once when there is none. A server that runs without any output
+// device (or without the named one) still lets it open, but then offers no formats: the
+// stream would never negotiate and the pipeline would wait for it for good.
 gst::ElementPtr openPulseSink(const QByteArray& device)
 {
     gst::ElementPtr sink = gst::makeElement("pulsesink");
@@ -13,7 +17,18 @@ gst::ElementPtr openPulseSink(const QByteArray& device)
         return {};
     if (!device.isEmpty())
         g_object_set(sink.get(), "device", device.constData(), nullptr);
-    const bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    if (ok) {
+        const gst::PadPtr pad(gst_element_get_static_pad(sink.get(), "sink"), gst::Ref::Adopt);
+        const gst::CapsPtr caps(gst_pad_query_caps(pad.get(), nullptr), gst::Ref::Adopt);
+        ok = caps && !gst_caps_is_empty(caps.get());
+    }
+    if (ok && !device.isEmpty()) {
+        // PipeWire offers formats for any name; the description is there only for a real sink.
+        gchar* description = nullptr;
+        g_object_get(sink.get(), "device-name", &description, nullptr);
+        ok = gst::CharPtr(description) != nullptr;
+    }
     gst_element_set_state(sink.get(), GST_STATE_NULL);
     return ok ? sink : gst::ElementPtr();
 }
@@ -24,11 +39,19 @@ std::shared_ptr<AudioRenderer> AudioRenderer::create(const QByteArray& pulseDevi
 {
     gst::ensureInit();
     gst::ElementPtr bin(gst_bin_new(nullptr), gst::Ref::Sink);
+    // The level is set here by the volume element at the end rather than by the sink's stream
+    // volume: PipeWire's PulseAudio service (0.3.65) ignores the stream volume that pulsesink
+    // sets, and the silent sink has none. It works on float samples, so that low levels keep
+    // their precision (on 16-bit samples the gain has 13 bits) and silence stays exact zeros.
     const char* const chain[] = {"audioconvert", "audioresample", "scaletempo", "audioconvert",
-                                 "audioresample"};
+                                 "audioresample", "capsfilter", "volume"};
     std::vector<gst::ElementPtr> elements;
     for (const char* factory : chain)
         elements.push_back(gst::makeElement(factory));
+    if (elements[5]) {
+        const gst::CapsPtr floats(gst_caps_from_string("audio/x-raw,format=" GST_AUDIO_NE(F32)), gst::Ref::Adopt);
+        g_object_set(elements[5].get(), "caps", floats.get(), nullptr);
+    }
     for (const gst::ElementPtr& e : elements) {
         if (!e)
             return nullptr;
@@ -41,7 +64,7 @@ std::shared_ptr<AudioRenderer> AudioRenderer::create(const QByteArray& pulseDevi
     gst::PadPtr target(gst_element_get_static_pad(elements.front().get(), "sink"), gst::Ref::Adopt);
     gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", target.get()));
     auto renderer = std::make_shared<AudioRenderer>(std::move(bin), pulseDevice);
-    renderer->m_lastConverter = elements.back();
+    renderer->m_gainElement = elements.back();
     if (!renderer->buildOutput())
         return nullptr;
     return renderer;
@@ -59,30 +82,18 @@ AudioRenderer::~AudioRenderer()
 
 bool AudioRenderer::buildOutput()
 {
-    std::vector<gst::ElementPtr> output;
-    gst::ElementPtr gainElement = openPulseSink(m_device);
-    m_silent = !gainElement;
+    gst::ElementPtr sink = openPulseSink(m_device);
+    m_silent = !sink;
     if (m_silent) {
-        gainElement = gst::makeElement("volume");
-        gst::ElementPtr sink = gst::makeElement("fakesink");
-        if (sink)
-            g_object_set(sink.get(), "sync", TRUE, nullptr);
-        output.push_back(gainElement);
-        output.push_back(std::move(sink));
-    } else {
-        output.push_back(gainElement);
-    }
-    GstElement* previous = m_lastConverter.get();
-    for (const gst::ElementPtr& e : output) {
-        if (!e)
+        sink = gst::makeElement("fakesink");
+        if (!sink)
             return false;
-        gst_bin_add(GST_BIN(element()), e.get());
-        if (!gst_element_link(previous, e.get()))
-            return false;
-        previous = e.get();
+        g_object_set(sink.get(), "sync", TRUE, nullptr);
     }
-    m_output = std::move(output);
-    m_gainElement = std::move(gainElement);
+    gst_bin_add(GST_BIN(element()), sink.get());
+    if (!gst_element_link(m_gainElement.get(), sink.get()))
+        return false;
+    m_output = std::move(sink);
     return true;
 }
 
@@ -90,23 +101,18 @@ bool AudioRenderer::reopenOutput()
 {
     if (m_silent)
         return false;
-    for (const gst::ElementPtr& e : m_output) {
-        gst_element_set_locked_state(e.get(), TRUE);
-        gst_element_set_state(e.get(), GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(element()), e.get());
-    }
-    m_output.clear();
+    gst_element_set_locked_state(m_output.get(), TRUE);
+    gst_element_set_state(m_output.get(), GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(element()), m_output.get());
+    m_output.reset();
     if (!buildOutput())
         return false;
-    setGain(m_gain);
-    for (const gst::ElementPtr& e : m_output)
-        gst_element_sync_state_with_parent(e.get());
+    gst_element_sync_state_with_parent(m_output.get());
     return true;
 }
 
 void AudioRenderer::setGain(double gain)
 {
-    m_gain = gain;
     g_object_set(m_gainElement.get(), "volume", gain, nullptr);
 }
 

@@ -9,11 +9,12 @@
 namespace media {
 
 // An audio renderer: "audioconvert ! audioresample ! scaletempo ! audioconvert !
-// audioresample ! sink" behind one input pin. scaletempo keeps the pitch when the graph plays
-// at another rate. The sink is pulsesink; the default renderer falls back to a silent,
-// clock-synced fakesink (with a volume element, so the gain still applies) when no
-// PulseAudio server answers, so that playback still runs at real speed. When the server goes
-// away while it plays, reopenOutput() puts a new connection (or the silent sink) in its place.
+// audioresample ! (float) ! volume ! sink" behind one input pin. scaletempo keeps the pitch when the
+// graph plays at another rate; the volume element sets the level on every sound server. The
+// sink is pulsesink; the renderer falls back to a silent, clock-synced fakesink when no
+// PulseAudio server answers or the server has no output device, so that playback still runs
+// at real speed. When the server goes away while it plays, reopenOutput() puts a new
+// connection (or the silent sink) in its place.
 class AudioRenderer final : public FilterImpl<Filter>
 {
 public:
@@ -25,7 +26,8 @@ public:
     // Linear gain, 0 (silence) .. 1.
     void setGain(double gain);
     double gain() const;
-    // True when the renderer plays into a fakesink because no sound server answered.
+    // True when the renderer plays into a fakesink because no sound server or no output device
+    // answered.
     bool isSilent() const { return m_silent; }
     // Replaces a PulseAudio output that lost its server by a fresh connection, or by the silent
     // sink when no server answers now; the gain is kept. The caller has paused the pipeline and
@@ -38,16 +40,14 @@ public:
     bool inPipelineOnlyWhileLinked() const override { return true; }
 
 private:
-    // Builds the output after the converters: pulsesink, or volume ! fakesink.
+    // Adds the sink after the volume element: pulsesink, or the silent fakesink.
     bool buildOutput();
 
     QByteArray m_device;
-    gst::ElementPtr m_lastConverter;
-    std::vector<gst::ElementPtr> m_output;
-    gst::ElementPtr m_gainElement; // pulsesink or volume: both have a "volume" property
+    gst::ElementPtr m_gainElement; // the volume element
+    gst::ElementPtr m_output;      // the sink
     gst::PadPtr m_input;
     bool m_silent = false;
-    double m_gain = 1.0;
 };
 
 } // namespace media

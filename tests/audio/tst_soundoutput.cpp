@@ -1,0 +1,339 @@
+// What the player's graph sends to the sound server, measured where the sound ends up: the
+// monitor of the test server's sink, recorded by `parec`. Runs against PulseAudio and, with
+// KINOVUE_SOUND_SERVER=pipewire, against PipeWire with its PulseAudio service.
+#include "barcode.h"
+#include "fixtures.h"
+#include "platform/audio/outputmeter.h"
+#include "platform/media/devices.h"
+#include "platform/media/filtergraph.h"
+#include "platform/media/videorenderer.h"
+#include "pulseserver.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace media;
+
+namespace {
+
+constexpr int SampleRate = 48000;
+
+// Records the sink's monitor as 48 kHz stereo float samples for as long as it lives.
+class MonitorRecorder
+{
+public:
+    MonitorRecorder()
+    {
+        m_process.start(QStringLiteral("parec"),
+                        {QStringLiteral("--device=spk.monitor"), QStringLiteral("--raw"),
+                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                         QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+    }
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+    ~MonitorRecorder()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty(); }
+    bool started() { return m_process.waitForStarted(); }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
+    // The left channel recorded so far.
+    const std::vector<float>& left()
+    {
+        m_data += m_process.readAllStandardOutput();
+        const size_t frames = size_t(m_data.size()) / 8;
+        for (size_t i = m_left.size(); i < frames; ++i) {
+            float v;
+            std::memcpy(&v, m_data.constData() + i * 8, 4);
+            m_left.push_back(v);
+        }
+        return m_left;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_data;
+    std::vector<float> m_left;
+};
+
+// The part of a recording where sound plays: from the first to the last sample above `floor`.
+struct Span
+{
+    size_t begin = 0;
+    size_t end = 0; // 0: no sound
+    size_t length() const { return end - begin; }
+};
+
+Span soundIn(const std::vector<float>& samples, float floor)
+{
+    Span span;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::fabs(samples[i]) > floor) {
+            if (span.end == 0)
+                span.begin = i;
+            span.end = i + 1;
+        }
+    return span;
+}
+
+float peakOf(const std::vector<float>& samples)
+{
+    float peak = 0;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+// The tone's frequency in the middle half of the span, from the median time between rising
+// zero crossings (so that a dropout on a loaded machine does not count as a lower pitch).
+double frequencyIn(const std::vector<float>& samples, Span span)
+{
+    const size_t from = span.begin + span.length() / 4, to = span.end - span.length() / 4;
+    std::vector<size_t> periods;
+    size_t previous = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            if (previous)
+                periods.push_back(i - previous);
+            previous = i;
+        }
+    if (periods.empty())
+        return 0.0;
+    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
+    return double(SampleRate) / double(periods[periods.size() / 2]);
+}
+
+// The meter's reading of the left channel since the last read.
+float leftPeak(audio::OutputMeter& meter)
+{
+    const std::vector<float> peaks = meter.channelsPeakValues();
+    return peaks.empty() ? 0.0f : peaks[0];
+}
+
+// The graph's events as they come; a QTRY condition is evaluated more than once, so what was
+// taken is remembered.
+class GraphEvents
+{
+public:
+    explicit GraphEvents(FilterGraph& graph) : m_graph(graph) {}
+    bool seen(long wanted)
+    {
+        long code = 0;
+        qintptr a = 0, b = 0;
+        while (succeeded(m_graph.getEvent(code, a, b, 0))) {
+            m_graph.freeEventParams(code, a, b);
+            m_seen.push_back(code);
+        }
+        return std::find(m_seen.begin(), m_seen.end(), wanted) != m_seen.end();
+    }
+
+private:
+    FilterGraph& m_graph;
+    std::vector<long> m_seen;
+};
+
+double position(FilterGraph& graph)
+{
+    double seconds = -1;
+    graph.currentPosition(seconds);
+    return seconds;
+}
+
+// The frame number in the barcode of the graph's current image (a packed bottom-up 32-bit DIB).
+int frameShown(FilterGraph& graph)
+{
+    long size = 0;
+    if (failed(graph.getCurrentImage(&size, nullptr)) || size <= 40)
+        return -1;
+    std::vector<unsigned char> dib(size_t(size), 0);
+    if (failed(graph.getCurrentImage(&size, dib.data())))
+        return -1;
+    qint32 width = 0, height = 0;
+    std::memcpy(&width, &dib[4], 4);
+    std::memcpy(&height, &dib[8], 4);
+    if (width <= 0 || height <= 0 || 40 + qint64(width) * height * 4 != size)
+        return -1;
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(height - 1 - y), &dib[40 + size_t(y) * size_t(width) * 4], size_t(width) * 4);
+    return readBarcode(image);
+}
+
+} // namespace
+
+class TestSoundOutput : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PulseEnvironment> m_env;
+    std::unique_ptr<PulseServer> m_server;
+
+    // A server of the test's own with the 48 kHz stereo null sink "spk" (or no sink at all).
+    bool startServer(bool withSink = true)
+    {
+        m_env = std::make_unique<PulseEnvironment>();
+        m_server = std::make_unique<PulseServer>(
+            *m_env, withSink ? QStringList{PulseServer::nullSink(2)} : QStringList());
+        return m_server->waitReady();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!PulseServer::available() || !MonitorRecorder::available())
+            QSKIP("the sound server and parec are needed");
+    }
+    void cleanup()
+    {
+        m_server.reset();
+        m_env.reset();
+    }
+
+    void volumeCurve_data()
+    {
+        QTest::addColumn<long>("volume"); // as the volume dial sends it
+        QTest::addColumn<double>("peak"); // on the monitor, of the 0.5 tone
+        // The dial's curve: level 100 is 0, 75 is -6.25 dB, 50 is -18.75 dB, 25 is -43.75 dB,
+        // and level 0 is -10000, silence.
+        QTest::newRow("level 100") << 0L << 0.5;
+        QTest::newRow("level 75") << -625L << 0.5 * std::pow(10.0, -6.25 / 20);
+        QTest::newRow("level 50") << -1875L << 0.5 * std::pow(10.0, -18.75 / 20);
+        QTest::newRow("level 25") << -4375L << 0.5 * std::pow(10.0, -43.75 / 20);
+        QTest::newRow("level 0") << -10000L << 0.0;
+    }
+    // The 0.5 tone, played at a volume of the dial's curve, reaches the sink at that level, and
+    // the output meter reads the same.
+    void volumeCurve()
+    {
+        QFETCH(long, volume);
+        QFETCH(double, peak);
+        QVERIFY2(startServer(), m_server->output().constData());
+        auto meter = audio::OutputMeter::create();
+        QVERIFY(meter);
+        MonitorRecorder recorder;
+        QVERIFY2(recorder.started(), recorder.errors().constData());
+
+        auto graph = FilterGraph::create();
+        QCOMPARE(graph->renderFile(fixturePath(QStringLiteral("tone.wav"))), S_OK);
+        QCOMPARE(graph->setVolume(volume), S_OK);
+        GraphEvents events(*graph);
+        QCOMPARE(graph->run(), S_OK);
+        float meterPeak = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((meterPeak = std::max(meterPeak, leftPeak(*meter)), events.seen(EC_COMPLETE)),
+                                 15000);
+        // Ended: the last of the sound reaches the monitor within the sink's latency. Half a
+        // second of quiet after the tone (or, at silence, two seconds of recording after the
+        // end) shows that it has.
+        const size_t recordedAtEnd = recorder.left().size();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (meterPeak = std::max(meterPeak, leftPeak(*meter)),
+             peak > 0 ? soundIn(recorder.left(), 0.001f).end > 0 &&
+                            recorder.left().size() > soundIn(recorder.left(), 0.001f).end + SampleRate / 2
+                      : recorder.left().size() > recordedAtEnd + 2 * SampleRate),
+            15000);
+
+        const std::vector<float>& left = recorder.left();
+        const double measured = peakOf(left);
+        const QByteArray report = "monitor peak " + QByteArray::number(measured, 'g', 5) + ", meter " +
+                                  QByteArray::number(meterPeak, 'g', 5) + ", expected " +
+                                  QByteArray::number(peak, 'g', 5) + " over " +
+                                  QByteArray::number(qulonglong(left.size())) + " samples";
+        qInfo("%s", report.constData());
+        if (peak == 0) {
+            QVERIFY2(measured == 0, report.constData());
+            QVERIFY2(meterPeak == 0, report.constData());
+        } else {
+            // 2% and a 16-bit step: the sink may mix in 16 bits.
+            QVERIFY2(std::fabs(measured - peak) <= peak * 0.02 + 1.0 / 32768, report.constData());
+            QVERIFY2(std::fabs(meterPeak - peak) <= peak * 0.02 + 1.0 / 32768, report.constData());
+        }
+    }
+
+    void rateKeepsThePitch_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("0.5x") << 0.5;
+        QTest::newRow("2.0x") << 2.0;
+        QTest::newRow("5.0x") << 5.0;
+    }
+    // The 2 s tone of 1 kHz, played at another rate, lasts 2 s / rate on the sink and keeps its
+    // pitch (without the tempo filter it would sound at rate x 1 kHz).
+    void rateKeepsThePitch()
+    {
+        QFETCH(double, rate);
+        QVERIFY2(startServer(), m_server->output().constData());
+        MonitorRecorder recorder;
+        QVERIFY2(recorder.started(), recorder.errors().constData());
+
+        auto graph = FilterGraph::create();
+        QCOMPARE(graph->renderFile(fixturePath(QStringLiteral("tone.wav"))), S_OK);
+        QCOMPARE(graph->pause(), S_OK);
+        QCOMPARE(graph->setRate(rate), S_OK);
+        GraphEvents events(*graph);
+        QCOMPARE(graph->run(), S_OK);
+        QTRY_VERIFY_WITH_TIMEOUT(events.seen(EC_COMPLETE), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(soundIn(recorder.left(), 0.01f).end > 0 &&
+                                     recorder.left().size() > soundIn(recorder.left(), 0.01f).end + SampleRate / 2,
+                                 15000);
+
+        const Span span = soundIn(recorder.left(), 0.01f);
+        const double seconds = double(span.length()) / SampleRate;
+        const double frequency = frequencyIn(recorder.left(), span);
+        const QByteArray report = "played " + QByteArray::number(seconds, 'f', 3) + " s at " +
+                                  QByteArray::number(frequency, 'f', 1) + " Hz";
+        qInfo("rate %.1f: %s", rate, report.constData());
+        QVERIFY2(std::fabs(seconds - 2.0 / rate) <= 0.1 * 2.0 / rate + 0.05, report.constData());
+        QVERIFY2(std::fabs(frequency - 1000) <= 20, report.constData());
+    }
+
+    // A server that runs but has no output device: the picture plays on, at real speed, on the
+    // silent clock, as it does with no server at all; nothing is reported.
+    void serverWithoutOutputDevice()
+    {
+        if (PulseServer::kind() == PulseServer::Kind::PipeWire)
+            QSKIP("PipeWire always offers its dummy output");
+        QVERIFY2(startServer(false), m_server->output().constData());
+        auto graph = FilterGraph::create();
+        auto renderer = VideoRenderer::create(VideoRendererKind::Vmr7);
+        graph->addFilter(renderer, QStringLiteral("Video Mix Renderer"));
+        QCOMPARE(graph->renderFile(fixturePath(QStringLiteral("clip720.mp4"))), S_OK);
+        GraphEvents events(*graph);
+        QCOMPARE(graph->run(), S_OK);
+        QTRY_VERIFY_WITH_TIMEOUT(position(*graph) > 1.5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(frameShown(*graph) > 45, 10000);
+        QVERIFY(!events.seen(EC_ERRORABORT));
+    }
+
+    // An output device listed a moment ago and gone since is refused when bound, rather than
+    // giving a renderer whose stream can never start.
+    void boundDeviceThatIsGone()
+    {
+        QVERIFY2(startServer(), m_server->output().constData());
+        std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+        QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
+        QCOMPARE(monikers.size(), size_t(2));
+        QCOMPARE(monikers[0]->friendlyName(), std::optional(DefaultAudioDeviceName));
+
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
+        QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
+        std::shared_ptr<Filter> filter;
+        QCOMPARE(monikers[1]->bindToObject(filter), VFW_E_NO_AUDIO_HARDWARE);
+        QVERIFY(!filter);
+        // The default output is always there (silent when the server has none).
+        QCOMPARE(monikers[0]->bindToObject(filter), S_OK);
+        QVERIFY(filter);
+    }
+};
+
+QTEST_MAIN(TestSoundOutput)
+#include "tst_soundoutput.moc"
