@@ -163,7 +163,8 @@ int frameShown(FilterGraph& graph)
         return -1;
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(height - 1 - y), &dib[40 + size_t(y) * size_t(width) * 4], size_t(width) * 4);
+        std::memcpy(image.scanLine(height - 1 - y), &dib[40 + size_t(y) * size_t(width) * 4],
+                    size_t(width) * 4);
     return readBarcode(image);
 }
 
@@ -181,8 +182,8 @@ private:
     bool startServer(bool withSink = true)
     {
         m_env = std::make_unique<PulseEnvironment>();
-        m_server = std::make_unique<PulseServer>(
-            *m_env, withSink ? QStringList{PulseServer::nullSink(2)} : QStringList());
+        m_server = std::make_unique<PulseServer>(*m_env, withSink ? QStringList{PulseServer::nullSink(2)}
+                                                                  : QStringList());
         return m_server->waitReady();
     }
 
@@ -228,8 +229,8 @@ private Q_SLOTS:
         GraphEvents events(*graph);
         QCOMPARE(graph->run(), S_OK);
         float meterPeak = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((meterPeak = std::max(meterPeak, leftPeak(*meter)), events.seen(EC_COMPLETE)),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (meterPeak = std::max(meterPeak, leftPeak(*meter)), events.seen(EC_COMPLETE)), 15000);
         // Ended: the last of the sound reaches the monitor within the sink's latency. Half a
         // second of quiet after the tone (or, at silence, two seconds of recording after the
         // end) shows that it has.
@@ -282,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(graph->run(), S_OK);
         QTRY_VERIFY_WITH_TIMEOUT(events.seen(EC_COMPLETE), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(soundIn(recorder.left(), 0.01f).end > 0 &&
-                                     recorder.left().size() > soundIn(recorder.left(), 0.01f).end + SampleRate / 2,
+                                     recorder.left().size() >
+                                         soundIn(recorder.left(), 0.01f).end + SampleRate / 2,
                                  15000);
 
         const Span span = soundIn(recorder.left(), 0.01f);
@@ -295,22 +297,39 @@ private Q_SLOTS:
         QVERIFY2(std::fabs(frequency - 1000) <= 20, report.constData());
     }
 
-    // A server that runs but has no output device: the picture plays on, at real speed, on the
-    // silent clock, as it does with no server at all; nothing is reported.
+    void serverWithoutOutputDevice_data()
+    {
+        QTest::addColumn<bool>("whilePlaying"); // else from the start
+        QTest::newRow("from the start") << false;
+        QTest::newRow("removed while playing") << true;
+    }
+    // A server that runs but has no output device, from the start or from a moment while the
+    // file plays: the picture plays on at real speed on the silent clock, as it does with no
+    // server at all. Only the loss of a playing output is reported.
     void serverWithoutOutputDevice()
     {
-        if (PulseServer::kind() == PulseServer::Kind::PipeWire)
-            QSKIP("PipeWire always offers its dummy output");
-        QVERIFY2(startServer(false), m_server->output().constData());
+        QFETCH(bool, whilePlaying);
+        if (!whilePlaying && PulseServer::kind() == PulseServer::Kind::PipeWire)
+            QSKIP("PipeWire offers a dummy output whenever it has no sink");
+        QVERIFY2(startServer(whilePlaying), m_server->output().constData());
         auto graph = FilterGraph::create();
         auto renderer = VideoRenderer::create(VideoRendererKind::Vmr7);
         graph->addFilter(renderer, QStringLiteral("Video Mix Renderer"));
         QCOMPARE(graph->renderFile(fixturePath(QStringLiteral("clip720.mp4"))), S_OK);
         GraphEvents events(*graph);
         QCOMPARE(graph->run(), S_OK);
-        QTRY_VERIFY_WITH_TIMEOUT(position(*graph) > 1.5, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(frameShown(*graph) > 45, 10000);
-        QVERIFY(!events.seen(EC_ERRORABORT));
+        if (whilePlaying) {
+            QTRY_VERIFY_WITH_TIMEOUT(position(*graph) > 0.5, 10000);
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"),
+                        {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
+            QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
+        }
+        const double from = position(*graph);
+        QTRY_VERIFY_WITH_TIMEOUT(position(*graph) > from + 1.5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(frameShown(*graph) > int(from * 30) + 45, 10000);
+        if (!whilePlaying)
+            QVERIFY(!events.seen(EC_ERRORABORT));
     }
 
     // An output device listed a moment ago and gone since is refused when bound, rather than
@@ -324,7 +343,8 @@ private Q_SLOTS:
         QCOMPARE(monikers[0]->friendlyName(), std::optional(DefaultAudioDeviceName));
 
         QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
         QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
         std::shared_ptr<Filter> filter;
         QCOMPARE(monikers[1]->bindToObject(filter), VFW_E_NO_AUDIO_HARDWARE);

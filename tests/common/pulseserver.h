@@ -92,8 +92,9 @@ public:
                                                     QStringLiteral("wireplumber"),
                                                     QStringLiteral("pipewire-pulse"), QStringLiteral("pactl")}
                                       : QStringList{QStringLiteral("pulseaudio")};
-        return std::all_of(tools.begin(), tools.end(),
-                           [](const QString& tool) { return !QStandardPaths::findExecutable(tool).isEmpty(); });
+        return std::all_of(tools.begin(), tools.end(), [](const QString& tool) {
+            return !QStandardPaths::findExecutable(tool).isEmpty();
+        });
     }
     static QString nullSink(int channels)
     {
@@ -119,10 +120,14 @@ public:
                 return false;
         if (m_sinks.isEmpty())
             return true;
-        const QString first = m_sinks.front().section(QStringLiteral("sink_name="), 1).section(QLatin1Char(' '), 0, 0);
+        const QString first =
+            m_sinks.front().section(QStringLiteral("sink_name="), 1).section(QLatin1Char(' '), 0, 0);
         QByteArray defaultSink;
         return QTest::qWaitFor(
-            [&] { return pactl({QStringLiteral("get-default-sink")}, &defaultSink) && defaultSink.trimmed() == first.toUtf8(); },
+            [&] {
+                return pactl({QStringLiteral("get-default-sink")}, &defaultSink) &&
+                       defaultSink.trimmed() == first.toUtf8();
+            },
             10000);
     }
     QByteArray output()
@@ -180,7 +185,9 @@ private:
         QDir(dir).mkpath(QStringLiteral("config/wireplumber/main.lua.d"));
         QDir(dir).mkpath(QStringLiteral("config/wireplumber/bluetooth.lua.d"));
         writeFile(dir + QStringLiteral("/config/wireplumber/main.lua.d/51-test.lua"),
-                  "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n");
+                  "alsa_monitor.enabled = false\n"
+                  "v4l2_monitor.enabled = false\n"
+                  "libcamera_monitor.enabled = false\n");
         writeFile(dir + QStringLiteral("/config/wireplumber/bluetooth.lua.d/51-test.lua"),
                   "bluez_monitor.enabled = false\n");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -207,10 +214,8 @@ private:
     bool waitForFile(const QString& path)
     {
         return QTest::qWaitFor(
-            [&] {
-                return QFile::exists(path) || m_processes.back()->state() == QProcess::NotRunning;
-            },
-            10000) &&
+                   [&] { return QFile::exists(path) || m_processes.back()->state() == QProcess::NotRunning; },
+                   10000) &&
                QFile::exists(path);
     }
 
@@ -227,7 +232,8 @@ private:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("pactl"), args);
-        const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool ok =
+            p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         const QByteArray text = p.readAll();
         if (out)
             *out = text;

@@ -43,13 +43,14 @@ std::shared_ptr<AudioRenderer> AudioRenderer::create(const QByteArray& pulseDevi
     // volume: PipeWire's PulseAudio service (0.3.65) ignores the stream volume that pulsesink
     // sets, and the silent sink has none. It works on float samples, so that low levels keep
     // their precision (on 16-bit samples the gain has 13 bits) and silence stays exact zeros.
-    const char* const chain[] = {"audioconvert", "audioresample", "scaletempo", "audioconvert",
-                                 "audioresample", "capsfilter", "volume"};
+    const char* const chain[] = {"audioconvert",  "audioresample", "scaletempo", "audioconvert",
+                                 "audioresample", "capsfilter",    "volume"};
     std::vector<gst::ElementPtr> elements;
     for (const char* factory : chain)
         elements.push_back(gst::makeElement(factory));
     if (elements[5]) {
-        const gst::CapsPtr floats(gst_caps_from_string("audio/x-raw,format=" GST_AUDIO_NE(F32)), gst::Ref::Adopt);
+        const gst::CapsPtr floats(gst_caps_from_string("audio/x-raw,format=" GST_AUDIO_NE(F32)),
+                                  gst::Ref::Adopt);
         g_object_set(elements[5].get(), "caps", floats.get(), nullptr);
     }
     for (const gst::ElementPtr& e : elements) {
