@@ -77,6 +77,7 @@ kv_env_start_pipewire() {
         "${env[@]}" pipewire-pulse </dev/null >>"$log" 2>&1 &
         kv_env_pw_pids+=($!)
     fi
+    # shellcheck disable=SC2016 # the inner shell expands it, at each try
     if ! kv_env_wait 100 pactl info >/dev/null ||
         ! pactl load-module module-null-sink sink_name=spk rate=48000 channels=2 >/dev/null ||
         ! kv_env_wait 100 bash -c '[ "$(pactl get-default-sink)" = spk ]'; then
@@ -146,7 +147,6 @@ kv_env_stop() {
         kill -TERM "$kv_env_xvfb_pid" 2>/dev/null || true
         wait "$kv_env_xvfb_pid" 2>/dev/null || true
         kv_env_xvfb_pid=
-kv_env_pw_pids=() # the PipeWire stack, in start order
     fi
     if [ -n "$kv_env_dir" ]; then
         rm -rf "$kv_env_dir"
