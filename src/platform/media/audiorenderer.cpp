@@ -45,13 +45,14 @@ std::shared_ptr<AudioRenderer> AudioRenderer::create(const QByteArray& pulseDevi
     // their precision (on 16-bit samples the gain has 13 bits) and silence stays exact zeros.
     const char* const chain[] = {"audioconvert",  "audioresample", "scaletempo", "audioconvert",
                                  "audioresample", "capsfilter",    "volume"};
+    constexpr size_t floatFilter = 5;
     std::vector<gst::ElementPtr> elements;
     for (const char* factory : chain)
         elements.push_back(gst::makeElement(factory));
-    if (elements[5]) {
+    if (elements[floatFilter]) {
         const gst::CapsPtr floats(gst_caps_from_string("audio/x-raw,format=" GST_AUDIO_NE(F32)),
                                   gst::Ref::Adopt);
-        g_object_set(elements[5].get(), "caps", floats.get(), nullptr);
+        g_object_set(elements[floatFilter].get(), "caps", floats.get(), nullptr);
     }
     for (const gst::ElementPtr& e : elements) {
         if (!e)

@@ -9,12 +9,12 @@
 namespace media {
 
 // An audio renderer: "audioconvert ! audioresample ! scaletempo ! audioconvert !
-// audioresample ! (float) ! volume ! sink" behind one input pin. scaletempo keeps the pitch when the
-// graph plays at another rate; the volume element sets the level on every sound server. The
-// sink is pulsesink; the renderer falls back to a silent, clock-synced fakesink when no
-// PulseAudio server answers or the server has no output device, so that playback still runs
-// at real speed. When the server goes away while it plays, reopenOutput() puts a new
-// connection (or the silent sink) in its place.
+// audioresample ! capsfilter (float) ! volume ! sink" behind one input pin. scaletempo keeps
+// the pitch when the graph plays at another rate; the volume element sets the level on every
+// sound server. The sink is pulsesink; the renderer falls back to a silent, clock-synced
+// fakesink when no PulseAudio server answers or the server has no output device, so that
+// playback still runs at real speed. When the server goes away while it plays,
+// reopenOutput() puts a new connection (or the silent sink) in its place.
 class AudioRenderer final : public FilterImpl<Filter>
 {
 public:
