@@ -259,6 +259,38 @@ private Q_SLOTS:
         }
     }
 
+    // The dial turned while the tone plays (as the player applies it after starting): the rest
+    // of the tone reaches the sink at the new level.
+    void volumeChangedWhilePlaying()
+    {
+        QVERIFY2(startServer(), m_server->output().constData());
+        MonitorRecorder recorder;
+        QVERIFY2(recorder.started(), recorder.errors().constData());
+        auto graph = FilterGraph::create();
+        QCOMPARE(graph->renderFile(fixturePath(QStringLiteral("tone.wav"))), S_OK);
+        GraphEvents events(*graph);
+        QCOMPARE(graph->run(), S_OK);
+        // Well before the end, so that the last of the tone has not left the pipeline yet.
+        QTRY_VERIFY_WITH_TIMEOUT(position(*graph) > 0.2, 10000);
+        QCOMPARE(graph->setVolume(-1875), S_OK);
+        QTRY_VERIFY_WITH_TIMEOUT(events.seen(EC_COMPLETE), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(soundIn(recorder.left(), 0.001f).end > 0 &&
+                                     recorder.left().size() >
+                                         soundIn(recorder.left(), 0.001f).end + SampleRate / 2,
+                                 15000);
+
+        // The last 0.2 s of the tone.
+        const std::vector<float>& left = recorder.left();
+        const Span span = soundIn(left, 0.001f);
+        const std::vector<float> tail(left.begin() + long(span.end - SampleRate / 5),
+                                      left.begin() + long(span.end));
+        const double expected = 0.5 * std::pow(10.0, -18.75 / 20);
+        const QByteArray report = "tail peak " + QByteArray::number(peakOf(tail), 'g', 5) + ", expected " +
+                                  QByteArray::number(expected, 'g', 5);
+        qInfo("%s", report.constData());
+        QVERIFY2(std::fabs(peakOf(tail) - expected) <= expected * 0.02 + 1.0 / 32768, report.constData());
+    }
+
     void rateKeepsThePitch_data()
     {
         QTest::addColumn<double>("rate");
