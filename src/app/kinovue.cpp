@@ -26,8 +26,8 @@ QString HandOverPath;
 constexpr int TakeOverTurnWaitMs = 30000;
 
 // Asks the running window to close for a take-over, during this start's turn. A window that goes
-// without answering was closing for the take-over before this one, whose window is up by now, or
-// its process ended: that newer window is the one to close, if any.
+// without answering (its process ended, or it was closing already) leaves the newest window, if
+// any, to be closed instead.
 void closeForTakeOver(sys::RunningWindow running)
 {
     while (running.sendClose() == sys::RunningWindow::CloseReply::NoAnswer) {
@@ -52,6 +52,15 @@ int main(int argc, char* argv[])
     bool takeOver = false;
     sys::ExclusiveLock takeOverTurn;
     if (instanceMutex.isValid() && instanceMutex.alreadyExists()) {
+        // A start with paths takes over, one at a time, each until its own window is up: so no two
+        // take the same window's place, and each finds the window of the one before. The wait is
+        // bounded: one stuck before showing its window (behind a message box) makes this start end
+        // as one that finds no window.
+        if (!arguments.isEmpty()) {
+            takeOverTurn = sys::ExclusiveLock::acquire(MutexName, TakeOverTurnWaitMs);
+            if (!takeOverTurn.isHeld())
+                return 0;
+        }
         std::optional<sys::RunningWindow> running = sys::RunningWindow::find(WindowClass);
         if (!running)
             return 0; // not up yet: this start ends silently, its paths are dropped
@@ -59,12 +68,6 @@ int main(int argc, char* argv[])
             running->setForeground();
             return 0;
         }
-        // One take-over at a time, each until its own window is up, so that no two of them take
-        // the same window's place. The wait is bounded: an earlier one stuck before showing its
-        // window (behind a message box) makes this start end as one that finds no window.
-        takeOverTurn = sys::ExclusiveLock::acquire(MutexName, TakeOverTurnWaitMs);
-        if (!takeOverTurn.isHeld())
-            return 0;
         // Blocks until the running instance has written its files and closed (or refused to).
         closeForTakeOver(std::move(*running));
         takeOver = true;

@@ -74,6 +74,15 @@ private:
         return p;
     }
 
+    // The list file's entries, whether it starts with a byte-order mark or not.
+    QStringList entries() const
+    {
+        QString text = QString::fromUtf8(list());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
     static bool windowUp() { return sys::RunningWindow::find(WindowClass).has_value(); }
 
     QByteArray list() const
@@ -155,7 +164,9 @@ private Q_SLOTS:
 
     // Take-overs started together, round after round, on a busy machine: a start must never
     // take the answer of a window that is already closing for another one (or the silence of
-    // one that has gone) for its own take-over. Each round ends with one player running.
+    // one that has gone) for its own take-over. Each round ends with one player running, and
+    // every start has taken its turn: its path is in the list, and its hand-over too once the
+    // next one has replaced it.
     void takeOverStormLeavesOneInstance()
     {
         const QStringList files{fixturePath("clip_b.mp4"), fixturePath("audio.m4a"),
@@ -175,6 +186,7 @@ private Q_SLOTS:
                 running() == 1,
                 qPrintable(QStringLiteral("round %1: %2 players running").arg(round).arg(running())), 90000);
             QTRY_VERIFY_WITH_TIMEOUT(windowUp(), 20000);
+            QCOMPARE(entries().size(), 5 + 6 * round);
         }
         for (const auto& p : players) {
             if (p->state() == QProcess::NotRunning) {
