@@ -116,7 +116,7 @@ int main(int argc, char* argv[])
             return false;
         handOver();
         // Closing: no later request is answered, as by a window that has gone.
-        server.retire();
+        server.close();
         return true;
     };
     server.listen(WindowClass);

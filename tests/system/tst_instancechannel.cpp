@@ -270,16 +270,15 @@ private Q_SLOTS:
         QVERIFY(!m_server);
     }
 
-    // A window that retires on agreeing to close (as the player does) answers that request and
-    // no other: senders waiting meanwhile, and later ones, are dropped unanswered, so that none of
-    // them takes this window's answer for its own and all of them look for the window that
-    // follows.
-    void retiredServerAnswersNothingMore()
+    // A window that closes its server on agreeing to close (as the player does) answers that
+    // request and no other: senders waiting meanwhile are dropped unanswered, so that none of them
+    // takes this window's answer for its own, and later ones find no window.
+    void closedServerAnswersNothingMore()
     {
         startServer();
         m_server->onClose = [this] {
             ++m_closes;
-            m_server->retire();
+            m_server->close();
             return true;
         };
         std::vector<std::unique_ptr<QLocalSocket>> senders;
@@ -303,13 +302,6 @@ private Q_SLOTS:
         }
         QCOMPARE(answered, 1);
         QCOMPARE(m_closes, 1);
-
-        auto later = onClientThread(closeFromThread);
-        QTRY_VERIFY(isReady(later));
-        QCOMPARE(later.get(), std::optional(CloseReply::NoAnswer));
-        QCOMPARE(m_closes, 1);
-        // Closed, it is no window at all.
-        m_server->close();
         QVERIFY(!RunningWindow::find(kClass));
     }
 

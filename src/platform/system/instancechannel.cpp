@@ -55,7 +55,6 @@ InstanceServer::~InstanceServer()
 bool InstanceServer::listen(const QString& className)
 {
     close();
-    m_retired = false;
     const QString path = runtimeFilePath(QStringLiteral("window"), className);
     if (path.isEmpty()) {
         m_error = QStringLiteral("no private runtime directory");
@@ -105,16 +104,10 @@ bool InstanceServer::listen(const QString& className)
 // a moment ago. A stale one refuses connections, which reads as "no window".
 void InstanceServer::close()
 {
-    retire();
-    if (!m_server)
-        return;
-    m_server->close();
-    m_server.reset();
-}
-
-void InstanceServer::retire()
-{
-    m_retired = true;
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
     // A sender still waiting learns that this window has gone, and can look for the one that
     // follows it; an answer from a window that is closing would mislead it.
     const QList<QLocalSocket*> sockets = m_peers.keys();
@@ -153,8 +146,8 @@ void InstanceServer::serve(QLocalSocket* socket)
         auto peer = m_peers.find(socket);
         if (peer == m_peers.end() || peer->busy)
             return; // the running handler's loop picks up what arrives meanwhile
-        if (m_retired) {
-            dropPeer(socket);
+        if (!m_server) {
+            dropPeer(socket); // closed: nothing more is answered
             return;
         }
         // Never buffer more than one frame's worth; the check below refuses anything longer.
@@ -189,8 +182,8 @@ void InstanceServer::serve(QLocalSocket* socket)
         peer = m_peers.find(socket);
         if (peer == m_peers.end())
             return;
-        if (m_retired) {
-            // Retired inside the handler: this reply is the last; let it drain, then hang up.
+        if (!m_server) {
+            // Closed inside the handler: this reply is the last; let it drain, then hang up.
             m_peers.erase(peer);
             socket->disconnect(this);
             socket->disconnectFromServer();

@@ -32,11 +32,9 @@ public:
     // Publishes the window under `className`, replacing a stale socket (or an older window of the
     // same class: the newest window is the one a later start finds).
     bool listen(const QString& className);
-    // The window is going: it answers nothing more. Requests not answered yet (other than the one
-    // whose handler is running) and every later one are dropped unanswered, so that their senders
-    // look for the window that follows. It keeps its address until closed or destroyed.
-    void retire();
-    // Stops listening as well: new connections are refused, which reads as no window.
+    // Stops serving, as a window that has gone: new connections are refused (which reads as no
+    // window), and requests not answered yet, other than the one whose handler is running, are
+    // dropped unanswered.
     void close();
     bool isListening() const;
     QString errorString() const { return m_error; }
@@ -62,7 +60,6 @@ private:
 
     std::unique_ptr<QLocalServer> m_server;
     QHash<QLocalSocket*, Peer> m_peers;
-    bool m_retired = false;
     QString m_error;
 };
 
