@@ -22,6 +22,22 @@ const QString WindowClass = QStringLiteral("TForm0123456789");
 // Lives until the program ends: the hand-over record points into it.
 QString HandOverPath;
 
+// How long a take-over start waits for its turn while earlier ones start up.
+constexpr int TakeOverTurnWaitMs = 30000;
+
+// Asks the running window to close for a take-over, during this start's turn. A window that goes
+// without answering (its process ended, or it was closing already) leaves the newest window, if
+// any, to be closed instead.
+void closeForTakeOver(sys::RunningWindow running)
+{
+    while (running.sendClose() == sys::RunningWindow::CloseReply::NoAnswer) {
+        std::optional<sys::RunningWindow> next = sys::RunningWindow::find(WindowClass);
+        if (!next)
+            return;
+        running = std::move(*next);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -34,7 +50,17 @@ int main(int argc, char* argv[])
 
     sys::InstanceMutex instanceMutex = sys::InstanceMutex::create(MutexName);
     bool takeOver = false;
+    sys::ExclusiveLock takeOverTurn;
     if (instanceMutex.isValid() && instanceMutex.alreadyExists()) {
+        // A start with paths takes over, one at a time, each until its own window is up: so no two
+        // take the same window's place, and each finds the window of the one before. The wait is
+        // bounded: one stuck before showing its window (behind a message box) makes this start end
+        // as one that finds no window.
+        if (!arguments.isEmpty()) {
+            takeOverTurn = sys::ExclusiveLock::acquire(MutexName, TakeOverTurnWaitMs);
+            if (!takeOverTurn.isHeld())
+                return 0;
+        }
         std::optional<sys::RunningWindow> running = sys::RunningWindow::find(WindowClass);
         if (!running)
             return 0; // not up yet: this start ends silently, its paths are dropped
@@ -42,8 +68,8 @@ int main(int argc, char* argv[])
             running->setForeground();
             return 0;
         }
-        // Blocks until the running instance has written its files and closed.
-        running->sendClose();
+        // Blocks until the running instance has written its files and closed (or refused to).
+        closeForTakeOver(std::move(*running));
         takeOver = true;
     }
 
@@ -89,9 +115,12 @@ int main(int argc, char* argv[])
         if (!mainWindow->close())
             return false;
         handOver();
+        // Closing: no later request is answered, as by a window that has gone.
+        server.close();
         return true;
     };
     server.listen(WindowClass);
+    takeOverTurn.unlock();
 
     QObject::connect(mainWindow.get(), &TForm0123456789::closed, &app, &QCoreApplication::quit);
     mainWindow->show();

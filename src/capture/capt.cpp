@@ -79,7 +79,8 @@ TForm_Capture::TForm_Capture(QWidget* parent)
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilter(QStringLiteral("BMP (*.bmp *.BMP)"));
+    // Qt's dialog matches name filters regardless of case: "B.BMP" is listed too.
+    SaveDialog1->setNameFilter(QStringLiteral("BMP (*.bmp)"));
     SaveDialog1->setDefaultSuffix(QStringLiteral("bmp"));
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
     SaveDialog1->setSizeGripEnabled(true);

@@ -8,11 +8,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const QString WindowClass = QStringLiteral("TForm0123456789");
+constexpr auto Agreed = sys::RunningWindow::CloseReply::Agreed;
 
 QByteArray listBytes(const QStringList& entries)
 {
@@ -21,6 +26,30 @@ QByteArray listBytes(const QStringList& entries)
         bytes += e.toUtf8() + "\r\n";
     return bytes;
 }
+
+// Keeps every core busy while it lives.
+class Load
+{
+public:
+    Load()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Load()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -43,6 +72,15 @@ private:
         p->start(m_exe, args);
         p->waitForStarted();
         return p;
+    }
+
+    // The list file's entries, whether it starts with a byte-order mark or not.
+    QStringList entries() const
+    {
+        QString text = QString::fromUtf8(list());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 
     static bool windowUp() { return sys::RunningWindow::find(WindowClass).has_value(); }
@@ -81,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(second->waitForFinished(20000));
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
-        QVERIFY(sys::RunningWindow::find(WindowClass)->sendClose());
+        QCOMPARE(sys::RunningWindow::find(WindowClass)->sendClose(), Agreed);
         QVERIFY(first->waitForFinished(20000));
         QCOMPARE(first->exitCode(), 0);
     }
@@ -118,10 +156,46 @@ private Q_SLOTS:
         // The instance it replaced had handed its own path over before it answered.
         QTRY_VERIFY_WITH_TIMEOUT(windowUp(), 20000);
         QCOMPARE(list(), listBytes({a, b, c, c, a, b}));
-        QVERIFY(sys::RunningWindow::find(WindowClass)->sendClose());
+        QCOMPARE(sys::RunningWindow::find(WindowClass)->sendClose(), Agreed);
         QVERIFY(fourth->waitForFinished(20000));
         QCOMPARE(fourth->exitCode(), 0);
         QCOMPARE(list(), listBytes({a, b, c, c, a, b, a}));
+    }
+
+    // Take-overs started together, round after round, on a busy machine: a start must never
+    // take the answer of a window that is already closing for another one (or the silence of
+    // one that has gone) for its own take-over. Each round ends with one player running, and
+    // every start has taken its turn: its path is in the list, and its hand-over too once the
+    // next one has replaced it.
+    void takeOverStormLeavesOneInstance()
+    {
+        const QStringList files{fixturePath("clip_b.mp4"), fixturePath("audio.m4a"),
+                                fixturePath("clip720.mp4")};
+        std::vector<std::unique_ptr<QProcess>> players;
+        players.push_back(start({}));
+        QTRY_VERIFY_WITH_TIMEOUT(windowUp(), 20000);
+        const auto running = [&players] {
+            return std::count_if(players.begin(), players.end(),
+                                 [](const auto& p) { return p->state() != QProcess::NotRunning; });
+        };
+        const Load load;
+        for (int round = 0; round < 4; ++round) {
+            for (const QString& file : files)
+                players.push_back(start({file}));
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                running() == 1,
+                qPrintable(QStringLiteral("round %1: %2 players running").arg(round).arg(running())), 90000);
+            QTRY_VERIFY_WITH_TIMEOUT(windowUp(), 20000);
+            QCOMPARE(entries().size(), 5 + 6 * round);
+        }
+        for (const auto& p : players) {
+            if (p->state() == QProcess::NotRunning) {
+                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(p->exitCode(), 0);
+            }
+        }
+        QCOMPARE(sys::RunningWindow::find(WindowClass)->sendClose(), Agreed);
+        QTRY_COMPARE_WITH_TIMEOUT(running(), 0, 20000);
     }
 };
 

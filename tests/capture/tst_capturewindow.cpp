@@ -6,12 +6,18 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -125,6 +131,54 @@ private Q_SLOTS:
         TForm_Capture::askFileName = [](TForm_Capture*) { return QString(); };
         (fullSize ? m_form->btnGenSave : m_form->Button_SaveAs)->click();
         QVERIFY(!QFile::exists(cancelled));
+    }
+
+    // The real save dialog: its one filter reads "BMP (*.bmp)" and lists bitmaps whatever the
+    // case of their extension, and a name typed without one gets ".bmp".
+    void saveDialog()
+    {
+        grab();
+        QTemporaryDir dir;
+        for (const char* name : {"a.bmp", "B.BMP", "c.png"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFileDialog* dialog = m_form->SaveDialog1;
+        dialog->setDirectory(dir.path());
+        QStringList filters;
+        QStringList listed;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            // Whatever happens here, the dialog's own loop must end.
+            const auto closer = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            QTRY_VERIFY(dialog->isVisible());
+            auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(combo && view && name);
+            for (int i = 0; i < combo->count(); ++i)
+                filters << combo->itemText(i);
+            const auto names = [view] {
+                QStringList out;
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row)
+                    out << view->model()->index(row, 0, root).data().toString();
+                out.sort();
+                return out;
+            };
+            QTRY_COMPARE(names(), (QStringList{"B.BMP", "a.bmp"}));
+            listed = names();
+            name->setText(QStringLiteral("shot"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        m_form->btnGenSave->click();
+        QCOMPARE(filters, QStringList{QStringLiteral("BMP (*.bmp)")});
+        QCOMPARE(listed, (QStringList{"B.BMP", "a.bmp"}));
+        const BmpFile bmp = readBmp(dir.filePath(QStringLiteral("shot.bmp")));
+        QVERIFY(bmp.bm);
+        QCOMPARE(bmp.frame, 30);
     }
 
     // A file that cannot be written goes to the standard error report; nothing else changes.

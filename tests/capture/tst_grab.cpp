@@ -159,6 +159,10 @@ private Q_SLOTS:
         // Non-square pixels make the stream FORMAT_VideoInfo2, which the detector never takes.
         QTest::newRow("MEDIA, VideoInfo2 stream")
             << 3 << sar << QStringList{loading(sar), failure({}, media::S_OK)};
+        // Interlaced video is FORMAT_VideoInfo2 as well.
+        const QString interlaced = fixturePath("interlaced.mp4");
+        QTest::newRow("MEDIA, interlaced stream")
+            << 3 << interlaced << QStringList{loading(interlaced), failure({}, media::S_OK)};
         QTest::newRow("MEDIA, audio only")
             << 3 << fixturePath("audio.m4a")
             << QStringList{loading(fixturePath("audio.m4a")), failure({}, media::S_OK)};
@@ -195,6 +199,46 @@ private Q_SLOTS:
         QVERIFY(CaptureFrame(fixturePath("sar43.mp4"), 9999, 0.5));
         QCOMPARE(m_form->Image1->picture().size(), QSize(427, 240));
         QCOMPARE(readBarcode(m_form->Image1->picture()), 15);
+    }
+
+    // Interlaced DVD-like material in the renderer modes: the frame that contains the time,
+    // widened to square pixels, and in VMR9 (the frame converted on request) deinterlaced.
+    void interlacedInRendererModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("seconds");
+        const char* names[] = {"VMR9", "VMR7", "VIDEO"};
+        for (int mode = 0; mode < 3; ++mode)
+            for (double t : {0.0, 0.5, 0.99})
+                QTest::addRow("%s at %.2f", names[mode], t) << mode << t;
+    }
+    void interlacedInRendererModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(double, seconds);
+        CaptureMode = mode;
+        StatusLog log(m_form.get());
+        QVERIFY2(CaptureFrame(fixturePath("interlaced.mp4"), 9999, seconds),
+                 qPrintable(log.lines.join(QLatin1Char('|'))));
+        const QImage picture = m_form->Image1->picture();
+        QCOMPARE(picture.size(), QSize(853, 480));
+        QCOMPARE(readBarcode(picture), frameAt(seconds));
+        if (mode == 0)
+            QVERIFY2(combing(picture) < 8, qPrintable(QString::number(combing(picture))));
+    }
+
+    // The detector's own picture of an interlaced stream, asked for directly at any size.
+    void detectorPictureOfInterlacedStream()
+    {
+        media::MediaDet det;
+        QCOMPARE(det.put_Filename(fixturePath("interlaced.mp4")), media::S_OK);
+        det.put_CurrentStream(0);
+        for (double t : {0.2, 0.7}) {
+            const QImage image = detectorFrame(det, t, 640, 480);
+            QCOMPARE(image.size(), QSize(640, 480));
+            QCOMPARE(readBarcode(image), frameAt(t));
+            QVERIFY2(combing(image) < 8, qPrintable(QString::number(combing(image))));
+        }
     }
 
     void detectorStreams()

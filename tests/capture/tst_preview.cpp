@@ -88,8 +88,9 @@ private Q_SLOTS:
     void hoverShowsExactFrames()
     {
         QFETCH(int, mode);
-        CaptureMode = mode;
         auto w = m_fx->create({fixturePath("clip720.mp4")});
+        // After the window's creation, which sets mode 0.
+        CaptureMode = mode;
         QVERIFY(MediaLoaded);
         const int width = w->ProgressBar1->width();
         enterBar(w.get(), width / 2);
@@ -112,6 +113,38 @@ private Q_SLOTS:
         QVERIFY(!m_preview->isVisible());
         // The next visit shows the previous frame until its own grab replaces it.
         QCOMPARE(shown(), frameAt(w->F_fDuration / width));
+    }
+
+    // Interlaced video previews in the renderer modes as the frame under the pointer, widened to
+    // square pixels and deinterlaced; MEDIA takes no such stream and shows nothing.
+    void hoverOnInterlacedVideo_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("VMR9") << 0;
+        QTest::newRow("VMR7") << 1;
+        QTest::newRow("VIDEO") << 2;
+        QTest::newRow("MEDIA") << 3;
+    }
+    void hoverOnInterlacedVideo()
+    {
+        QFETCH(int, mode);
+        auto w = m_fx->create({fixturePath("interlaced.mp4")});
+        CaptureMode = mode;
+        QVERIFY(MediaLoaded);
+        const int width = w->ProgressBar1->width();
+        enterBar(w.get(), width / 2);
+        QVERIFY(m_preview->isVisible());
+        for (int x : {width / 3, width / 3 + 1, width / 8, width - 2}) {
+            moveOnBar(w.get(), x);
+            const QImage picture = m_preview->Image2->picture();
+            if (mode == 3) {
+                QVERIFY(picture.isNull());
+                continue;
+            }
+            QCOMPARE(picture.size(), QSize(853, 480));
+            QCOMPARE(readBarcode(picture), frameAt(w->F_fDuration * (double(x) / width)));
+            QVERIFY2(combing(picture) < 8, qPrintable(QString::number(combing(picture))));
+        }
     }
 
     // Only a change of the pointer's X grabs.

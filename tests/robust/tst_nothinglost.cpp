@@ -266,7 +266,8 @@ private Q_SLOTS:
         QProcess* next = session.start(withPath ? QStringList{path} : QStringList{});
         QTRY_VERIFY_WITH_TIMEOUT(PlayerSession::windowUp(), 20000);
         QCOMPARE(next->state(), QProcess::Running);
-        QVERIFY(sys::RunningWindow::find(PlayerSession::WindowClass)->sendClose());
+        QCOMPARE(sys::RunningWindow::find(PlayerSession::WindowClass)->sendClose(),
+                 sys::RunningWindow::CloseReply::Agreed);
         QVERIFY(next->waitForFinished(20000));
         QCOMPARE(next->exitStatus(), QProcess::NormalExit);
         QCOMPARE(next->exitCode(), 0);

@@ -15,8 +15,10 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace sys;
 using namespace std::chrono_literals;
@@ -24,6 +26,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kClass = QStringLiteral("TTestWindowClass");
+using CloseReply = RunningWindow::CloseReply;
 
 template <typename T> bool isReady(const std::future<T>& future)
 {
@@ -44,7 +47,7 @@ std::optional<bool> foregroundFromThread()
     return window->setForeground();
 }
 
-std::optional<bool> closeFromThread()
+std::optional<CloseReply> closeFromThread()
 {
     std::optional<RunningWindow> window = RunningWindow::find(kClass);
     if (!window)
@@ -128,7 +131,7 @@ private Q_SLOTS:
         startServer(answer);
         auto result = onClientThread(closeFromThread);
         QTRY_VERIFY(isReady(result));
-        QCOMPARE(result.get(), std::optional(answer));
+        QCOMPARE(result.get(), std::optional(answer ? CloseReply::Agreed : CloseReply::Refused));
         QCOMPARE(m_closes, 1);
         QCOMPARE(m_foregrounds, 0);
     }
@@ -139,7 +142,8 @@ private Q_SLOTS:
         startServer(false);
         auto result = onClientThread([] {
             std::optional<RunningWindow> window = RunningWindow::find(kClass);
-            return window && window->setForeground() && !window->sendClose() && window->setForeground();
+            return window && window->setForeground() && window->sendClose() == CloseReply::Refused &&
+                   window->setForeground();
         });
         QTRY_VERIFY(isReady(result));
         QVERIFY(result.get());
@@ -221,7 +225,7 @@ private Q_SLOTS:
 
         auto result = onClientThread(closeFromThread);
         QTRY_VERIFY(isReady(result));
-        QCOMPARE(result.get(), std::optional(true));
+        QCOMPARE(result.get(), std::optional(CloseReply::Agreed));
         QCOMPARE(m_closes, 1);
         QCOMPARE(silent.state(), QLocalSocket::ConnectedState);
         QCOMPARE(halfway.state(), QLocalSocket::ConnectedState);
@@ -247,7 +251,7 @@ private Q_SLOTS:
         };
         auto close = onClientThread(closeFromThread);
         QTRY_VERIFY(isReady(close));
-        QCOMPARE(close.get(), std::optional(true));
+        QCOMPARE(close.get(), std::optional(CloseReply::Agreed));
         QCOMPARE(foreground.get(), std::optional(true));
         QCOMPARE(m_foregrounds, 1);
     }
@@ -262,8 +266,43 @@ private Q_SLOTS:
         };
         auto result = onClientThread(closeFromThread);
         QTRY_VERIFY(isReady(result));
-        QCOMPARE(result.get(), std::optional(true));
+        QCOMPARE(result.get(), std::optional(CloseReply::Agreed));
         QVERIFY(!m_server);
+    }
+
+    // A window that closes its server on agreeing to close (as the player does) answers that
+    // request and no other: senders waiting meanwhile are dropped unanswered, so that none of them
+    // takes this window's answer for its own, and later ones find no window.
+    void closedServerAnswersNothingMore()
+    {
+        startServer();
+        m_server->onClose = [this] {
+            ++m_closes;
+            m_server->close();
+            return true;
+        };
+        std::vector<std::unique_ptr<QLocalSocket>> senders;
+        for (int i = 0; i < 3; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(socketPath());
+            QVERIFY(socket->waitForConnected(5000));
+            socket->write(channel::encodeRequest({channel::Command::Close}));
+            socket->flush();
+            senders.push_back(std::move(socket));
+        }
+        for (auto& socket : senders)
+            QTRY_COMPARE(socket->state(), QLocalSocket::UnconnectedState);
+        int answered = 0;
+        for (auto& socket : senders) {
+            const QByteArray bytes = socket->readAll();
+            if (bytes.isEmpty())
+                continue;
+            QCOMPARE(bytes, channel::encodeReply({channel::Command::Close, true}));
+            ++answered;
+        }
+        QCOMPARE(answered, 1);
+        QCOMPARE(m_closes, 1);
+        QVERIFY(!RunningWindow::find(kClass));
     }
 
     // The reply goes to a sender that has gone: the server must survive the broken pipe.
@@ -288,17 +327,17 @@ private Q_SLOTS:
     void otherProcess_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("agrees") << QStringLiteral("yes") << true;
-        QTest::newRow("refuses") << QStringLiteral("no") << false;
-        QTest::newRow("dies while handling") << QStringLiteral("die") << false;
+        QTest::addColumn<CloseReply>("expected");
+        QTest::newRow("agrees") << QStringLiteral("yes") << CloseReply::Agreed;
+        QTest::newRow("refuses") << QStringLiteral("no") << CloseReply::Refused;
+        QTest::newRow("dies while handling") << QStringLiteral("die") << CloseReply::NoAnswer;
     }
 
     // Server in another process; the calls block this thread, as in a second start.
     void otherProcess()
     {
         QFETCH(QString, answer);
-        QFETCH(bool, expected);
+        QFETCH(CloseReply, expected);
         HelperProcess server({QStringLiteral("server"), kClass, answer});
         QCOMPARE(server.nextLine(), QStringLiteral("listening"));
         std::optional<RunningWindow> window = RunningWindow::find(kClass);

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -139,6 +142,26 @@ private Q_SLOTS:
         moved = InstanceMutex();
         const InstanceMutex again = InstanceMutex::create(name);
         QVERIFY(!again.alreadyExists());
+    }
+
+    // One holder at a time, also between handles of one process; a waiting acquire gets the lock
+    // once it is free, and gives up at its time-out.
+    void exclusiveLock()
+    {
+        const QString name = QStringLiteral("turn");
+        sys::ExclusiveLock a = sys::ExclusiveLock::acquire(name, 0);
+        QVERIFY(a.isHeld());
+        QVERIFY(!sys::ExclusiveLock::acquire(name, 100).isHeld());
+        // Another name is another lock.
+        QVERIFY(sys::ExclusiveLock::acquire(QStringLiteral("other turn"), 0).isHeld());
+        std::thread release([&a] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            a.unlock();
+        });
+        const sys::ExclusiveLock b = sys::ExclusiveLock::acquire(name, 20000);
+        release.join();
+        QVERIFY(b.isHeld());
+        QVERIFY(!a.isHeld());
     }
 
     void namesAreIndependent()

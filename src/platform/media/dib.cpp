@@ -3,6 +3,7 @@
 #include <gst/video/video.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace media {
@@ -30,10 +31,90 @@ struct ConverterDeleter
 {
     void operator()(GstVideoConverter* c) const { gst_video_converter_free(c); }
 };
+using ConverterPtr = std::unique_ptr<GstVideoConverter, ConverterDeleter>;
+
+// A video frame mapped for the lifetime of the object.
+class MappedFrame
+{
+public:
+    MappedFrame(const GstVideoInfo& info, GstBuffer* buffer, GstMapFlags flags)
+        : m_mapped(gst_video_frame_map(&m_frame, &info, buffer, flags))
+    {}
+    ~MappedFrame()
+    {
+        if (m_mapped)
+            gst_video_frame_unmap(&m_frame);
+    }
+    MappedFrame(const MappedFrame&) = delete;
+    MappedFrame& operator=(const MappedFrame&) = delete;
+
+    explicit operator bool() const { return m_mapped; }
+    GstVideoFrame* get() { return &m_frame; }
+
+private:
+    GstVideoFrame m_frame;
+    bool m_mapped;
+};
+
+// A buffer over memory owned elsewhere.
+gst::BufferPtr wrap(unsigned char* data, gsize bytes)
+{
+    return gst::BufferPtr(
+        gst_buffer_new_wrapped_full(GstMemoryFlags(0), data, bytes, 0, bytes, nullptr, nullptr),
+        gst::Ref::Adopt);
+}
+
+bool convert(const GstVideoInfo& inInfo, GstBuffer* in, const GstVideoInfo& outInfo, GstBuffer* out)
+{
+    MappedFrame src(inInfo, in, GST_MAP_READ);
+    MappedFrame dst(outInfo, out, GST_MAP_WRITE);
+    if (!src || !dst)
+        return false;
+    const ConverterPtr converter(gst_video_converter_new(const_cast<GstVideoInfo*>(&inInfo),
+                                                         const_cast<GstVideoInfo*>(&outInfo), nullptr));
+    if (!converter)
+        return false;
+    gst_video_converter_frame(converter.get(), src.get(), dst.get());
+    return true;
+}
+
+// Whether the field of the top lines is the earlier one: from the caps when they say, else from
+// the frame's own flag.
+bool topFieldFirst(const GstVideoInfo& info, GstBuffer* buffer)
+{
+    switch (GST_VIDEO_INFO_FIELD_ORDER(&info)) {
+    case GST_VIDEO_FIELD_ORDER_TOP_FIELD_FIRST:
+        return true;
+    case GST_VIDEO_FIELD_ORDER_BOTTOM_FIELD_FIRST:
+        return false;
+    default:
+        return GST_BUFFER_FLAG_IS_SET(buffer, GST_VIDEO_BUFFER_FLAG_TFF);
+    }
+}
+
+// Replaces the lines of the later field of a 4-byte-per-pixel picture by the mean of the earlier
+// field's lines above and below: the picture at the frame's start, without the combing the two
+// fields' moments make when woven together.
+void interpolateLaterField(unsigned char* pixels, int width, int height, gsize stride, bool topFirst)
+{
+    const gsize rowBytes = gsize(width) * 4;
+    for (int y = topFirst ? 1 : 0; y < height; y += 2) {
+        unsigned char* row = pixels + y * stride;
+        const unsigned char* above = y > 0 ? row - stride : nullptr;
+        const unsigned char* below = y + 1 < height ? row + stride : nullptr;
+        if (above && below) {
+            for (gsize i = 0; i < rowBytes; ++i)
+                row[i] = static_cast<unsigned char>((unsigned(above[i]) + below[i] + 1) / 2);
+        } else if (above || below) {
+            std::memcpy(row, above ? above : below, rowBytes);
+        }
+    }
+}
 
 } // namespace
 
-bool writeDib(const gst::SamplePtr& frame, QSize size, unsigned char* out)
+bool convertFrame(const gst::SamplePtr& frame, GstVideoFormat format, QSize size, unsigned char* pixels,
+                  gsize bytes)
 {
     GstVideoInfo in;
     GstCaps* caps = frame ? gst_sample_get_caps(frame.get()) : nullptr;
@@ -41,45 +122,72 @@ bool writeDib(const gst::SamplePtr& frame, QSize size, unsigned char* out)
     if (!caps || !buffer || size.isEmpty() || !gst_video_info_from_caps(&in, caps))
         return false;
 
-    // The converter writes top-down BGRx rows straight into the DIB; the rows are then
-    // flipped in place.
-    GstVideoInfo outInfo;
-    gst_video_info_set_format(&outInfo, GST_VIDEO_FORMAT_BGRx, guint(size.width()), guint(size.height()));
-    GST_VIDEO_INFO_FPS_N(&outInfo) = GST_VIDEO_INFO_FPS_N(&in);
-    GST_VIDEO_INFO_FPS_D(&outInfo) = GST_VIDEO_INFO_FPS_D(&in);
-    const gsize bytes = gsize(size.width()) * size.height() * 4;
+    GstVideoInfo out;
+    gst_video_info_set_format(&out, format, guint(size.width()), guint(size.height()));
+    GST_VIDEO_INFO_FPS_N(&out) = GST_VIDEO_INFO_FPS_N(&in);
+    GST_VIDEO_INFO_FPS_D(&out) = GST_VIDEO_INFO_FPS_D(&in);
+    if (bytes < GST_VIDEO_INFO_SIZE(&out))
+        return false;
+    const gst::BufferPtr target = wrap(pixels, GST_VIDEO_INFO_SIZE(&out));
+
+    const GstVideoInterlaceMode mode = GST_VIDEO_INFO_INTERLACE_MODE(&in);
+    if (mode == GST_VIDEO_INTERLACE_MODE_PROGRESSIVE)
+        return convert(in, buffer, out, target.get());
+    // One field per buffer: no whole frame to make a picture of.
+    if (mode == GST_VIDEO_INTERLACE_MODE_ALTERNATE)
+        return false;
+
+    // Interlaced or possibly so. The converter keeps the interlacing as it is (it handles each
+    // field's chroma apart), so convert to BGRx at the stored size first, mend the fields there,
+    // and then scale the progressive picture.
+    GstVideoInfo woven;
+    gst_video_info_set_interlaced_format(&woven, GST_VIDEO_FORMAT_BGRx, mode,
+                                         guint(GST_VIDEO_INFO_WIDTH(&in)), guint(GST_VIDEO_INFO_HEIGHT(&in)));
+    GST_VIDEO_INFO_FIELD_ORDER(&woven) = GST_VIDEO_INFO_FIELD_ORDER(&in);
+    GST_VIDEO_INFO_FPS_N(&woven) = GST_VIDEO_INFO_FPS_N(&in);
+    GST_VIDEO_INFO_FPS_D(&woven) = GST_VIDEO_INFO_FPS_D(&in);
+    std::vector<unsigned char> picture(GST_VIDEO_INFO_SIZE(&woven));
+    const gst::BufferPtr middle = wrap(picture.data(), picture.size());
+    // A mixed stream marks which of its frames are interlaced; the copy keeps the marks for the
+    // converter.
+    gst_buffer_copy_into(middle.get(), buffer, GST_BUFFER_COPY_FLAGS, 0, 0);
+    if (!convert(in, buffer, woven, middle.get()))
+        return false;
+    if (mode == GST_VIDEO_INTERLACE_MODE_INTERLEAVED ||
+        GST_BUFFER_FLAG_IS_SET(buffer, GST_VIDEO_BUFFER_FLAG_INTERLACED))
+        interpolateLaterField(picture.data(), GST_VIDEO_INFO_WIDTH(&woven), GST_VIDEO_INFO_HEIGHT(&woven),
+                              GST_VIDEO_INFO_PLANE_STRIDE(&woven, 0), topFieldFirst(in, buffer));
+
+    GstVideoInfo progressive;
+    gst_video_info_set_format(&progressive, GST_VIDEO_FORMAT_BGRx, guint(GST_VIDEO_INFO_WIDTH(&in)),
+                              guint(GST_VIDEO_INFO_HEIGHT(&in)));
+    GST_VIDEO_INFO_FPS_N(&progressive) = GST_VIDEO_INFO_FPS_N(&in);
+    GST_VIDEO_INFO_FPS_D(&progressive) = GST_VIDEO_INFO_FPS_D(&in);
+    const gst::BufferPtr plain = wrap(picture.data(), picture.size());
+    return convert(progressive, plain.get(), out, target.get());
+}
+
+bool writeDib(const gst::SamplePtr& frame, QSize size, unsigned char* out)
+{
+    // Top-down BGRx rows straight into the DIB, then flipped in place.
     unsigned char* pixels = out + DibHeaderSize;
-    gst::BufferPtr target(
-        gst_buffer_new_wrapped_full(GstMemoryFlags(0), pixels, bytes, 0, bytes, nullptr, nullptr),
-        gst::Ref::Adopt);
-
-    GstVideoFrame src, dst;
-    if (!gst_video_frame_map(&src, &in, buffer, GST_MAP_READ))
+    if (!convertFrame(frame, GST_VIDEO_FORMAT_BGRx, size, pixels, gsize(size.width()) * size.height() * 4))
         return false;
-    if (!gst_video_frame_map(&dst, &outInfo, target.get(), GST_MAP_WRITE)) {
-        gst_video_frame_unmap(&src);
-        return false;
-    }
-    std::unique_ptr<GstVideoConverter, ConverterDeleter> converter(
-        gst_video_converter_new(&in, &outInfo, nullptr));
-    if (converter)
-        gst_video_converter_frame(converter.get(), &src, &dst);
-    gst_video_frame_unmap(&dst);
-    gst_video_frame_unmap(&src);
-    if (!converter)
-        return false;
-
-    const int stride = size.width() * 4;
-    std::vector<unsigned char> row(stride);
-    for (int top = 0, bottom = size.height() - 1; top < bottom; ++top, --bottom) {
-        unsigned char* a = pixels + qint64(top) * stride;
-        unsigned char* b = pixels + qint64(bottom) * stride;
-        std::memcpy(row.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, row.data(), stride);
-    }
+    flipRows(pixels, size.width() * 4, size.height());
     writeHeader(size, out);
     return true;
+}
+
+void flipRows(unsigned char* pixels, int stride, int height)
+{
+    std::vector<unsigned char> row(static_cast<size_t>(stride));
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        unsigned char* a = pixels + qint64(top) * stride;
+        unsigned char* b = pixels + qint64(bottom) * stride;
+        std::memcpy(row.data(), a, size_t(stride));
+        std::memcpy(a, b, size_t(stride));
+        std::memcpy(b, row.data(), size_t(stride));
+    }
 }
 
 } // namespace media

@@ -70,11 +70,6 @@ struct Stream
     int height = 0;
 };
 
-struct ConverterDeleter
-{
-    void operator()(GstVideoConverter* c) const { gst_video_converter_free(c); }
-};
-
 } // namespace
 
 class MediaDet::Private
@@ -249,43 +244,12 @@ HResult MediaDet::GetBitmapBits(double streamTime, long* bufferSize, unsigned ch
     gst::SamplePtr frame;
     if (const HResult hr = d->frameAt(streamTime, frame); failed(hr))
         return hr;
-    GstVideoInfo in;
-    if (!gst_video_info_from_caps(&in, gst_sample_get_caps(frame.get())))
-        return E_FAIL;
-    GstVideoInfo out;
-    gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGR, guint(width), guint(height));
-    GST_VIDEO_INFO_FPS_N(&out) = GST_VIDEO_INFO_FPS_N(&in);
-    GST_VIDEO_INFO_FPS_D(&out) = GST_VIDEO_INFO_FPS_D(&in);
     // The BGR rows of GStreamer are padded to 4 bytes like a DIB's: write them in place.
     unsigned char* pixels = buffer + DibHeaderSize;
     const gsize pixelBytes = gsize(stride) * height;
-    gst::BufferPtr target(
-        gst_buffer_new_wrapped_full(GstMemoryFlags(0), pixels, pixelBytes, 0, pixelBytes, nullptr, nullptr),
-        gst::Ref::Adopt);
-    GstVideoFrame src, dst;
-    if (!gst_video_frame_map(&src, &in, gst_sample_get_buffer(frame.get()), GST_MAP_READ))
+    if (!convertFrame(frame, GST_VIDEO_FORMAT_BGR, QSize(int(width), int(height)), pixels, pixelBytes))
         return E_FAIL;
-    bool ok = false;
-    if (gst_video_frame_map(&dst, &out, target.get(), GST_MAP_WRITE)) {
-        const std::unique_ptr<GstVideoConverter, ConverterDeleter> converter(
-            gst_video_converter_new(&in, &out, nullptr));
-        if (converter) {
-            gst_video_converter_frame(converter.get(), &src, &dst);
-            ok = true;
-        }
-        gst_video_frame_unmap(&dst);
-    }
-    gst_video_frame_unmap(&src);
-    if (!ok)
-        return E_FAIL;
-    std::vector<unsigned char> row(static_cast<size_t>(stride));
-    for (long top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        unsigned char* a = pixels + top * stride;
-        unsigned char* b = pixels + bottom * stride;
-        std::memcpy(row.data(), a, size_t(stride));
-        std::memcpy(a, b, size_t(stride));
-        std::memcpy(b, row.data(), size_t(stride));
-    }
+    flipRows(pixels, stride, int(height));
     writeBitmapInfoHeader(buffer, width, height, 24, quint32(pixelBytes));
     return S_OK;
 }

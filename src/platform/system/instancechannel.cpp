@@ -104,12 +104,17 @@ bool InstanceServer::listen(const QString& className)
 // a moment ago. A stale one refuses connections, which reads as "no window".
 void InstanceServer::close()
 {
-    if (!m_server)
-        return;
-    m_server->close();
-    // Connections accepted so far stay open until their peers go, as messages already sent to a
-    // window are still delivered.
-    m_server.reset();
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
+    // A sender still waiting learns that this window has gone, and can look for the one that
+    // follows it; an answer from a window that is closing would mislead it.
+    const QList<QLocalSocket*> sockets = m_peers.keys();
+    for (QLocalSocket* socket : sockets) {
+        if (!m_peers.value(socket).busy)
+            dropPeer(socket);
+    }
 }
 
 bool InstanceServer::isListening() const
@@ -141,6 +146,10 @@ void InstanceServer::serve(QLocalSocket* socket)
         auto peer = m_peers.find(socket);
         if (peer == m_peers.end() || peer->busy)
             return; // the running handler's loop picks up what arrives meanwhile
+        if (!m_server) {
+            dropPeer(socket); // closed: nothing more is answered
+            return;
+        }
         // Never buffer more than one frame's worth; the check below refuses anything longer.
         peer->buffer += socket->read(channel::kMaxFrameSize - peer->buffer.size());
         const channel::FrameCheck check = channel::checkFrame(peer->buffer, false);
@@ -173,6 +182,14 @@ void InstanceServer::serve(QLocalSocket* socket)
         peer = m_peers.find(socket);
         if (peer == m_peers.end())
             return;
+        if (!m_server) {
+            // Closed inside the handler: this reply is the last; let it drain, then hang up.
+            m_peers.erase(peer);
+            socket->disconnect(this);
+            socket->disconnectFromServer();
+            socket->deleteLater();
+            return;
+        }
         peer->busy = false;
         if (socket->state() != QLocalSocket::ConnectedState && socket->bytesAvailable() == 0) {
             dropPeer(socket);

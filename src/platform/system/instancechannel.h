@@ -32,13 +32,16 @@ public:
     // Publishes the window under `className`, replacing a stale socket (or an older window of the
     // same class: the newest window is the one a later start finds).
     bool listen(const QString& className);
+    // Stops serving, as a window that has gone: new connections are refused (which reads as no
+    // window), and requests not answered yet, other than the one whose handler is running, are
+    // dropped unanswered.
     void close();
     bool isListening() const;
     QString errorString() const { return m_error; }
 
     // Called synchronously for each request; the reply is sent after the handler returns, so a
-    // sender waits for its whole run. A handler may destroy the server: the reply still goes out.
-    // Without a handler the answer is false.
+    // sender waits for its whole run. A handler may close or destroy the server: the reply still
+    // goes out. Without a handler the answer is false.
     std::function<void()> onForeground;
     std::function<bool()> onClose;
 
@@ -74,9 +77,16 @@ public:
 
     // Asks the window to raise and activate itself; waits a bounded time for the acknowledgement.
     bool setForeground();
+    // How a window met a close request.
+    enum class CloseReply
+    {
+        Agreed,   // it has closed
+        Refused,  // it stays open
+        NoAnswer, // it went without answering: its process ended, or it was already closing
+    };
     // Asks the window to close and waits, without a time-out, until it has handled the request or
-    // its process has died. Returns the window's answer; false if it died.
-    bool sendClose();
+    // has gone.
+    CloseReply sendClose();
 
 private:
     explicit RunningWindow(std::unique_ptr<QLocalSocket> socket);

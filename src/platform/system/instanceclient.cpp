@@ -36,9 +36,12 @@ bool RunningWindow::setForeground()
     return exchange(channel::Command::Foreground, kForegroundTimeoutMs).value_or(false);
 }
 
-bool RunningWindow::sendClose()
+RunningWindow::CloseReply RunningWindow::sendClose()
 {
-    return exchange(channel::Command::Close, -1).value_or(false);
+    const std::optional<bool> answer = exchange(channel::Command::Close, -1);
+    if (!answer)
+        return CloseReply::NoAnswer;
+    return *answer ? CloseReply::Agreed : CloseReply::Refused;
 }
 
 // Sends one request and waits for its reply. Any failure closes the connection: after a time-out a
@@ -53,7 +56,8 @@ std::optional<bool> RunningWindow::exchange(channel::Command command, int timeou
     QByteArray buffer;
     for (;;) {
         m_socket->flush();
-        buffer += m_socket->read(channel::kMaxFrameSize - buffer.size());
+        if (m_socket->bytesAvailable() > 0)
+            buffer += m_socket->read(channel::kMaxFrameSize - buffer.size());
         const channel::FrameCheck check = channel::checkFrame(buffer, true);
         if (check.status == channel::FrameCheck::Complete) {
             const std::optional<channel::Reply> reply = channel::decodeReply(buffer);

@@ -2,7 +2,9 @@
 
 #include "runtimedir.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -112,6 +114,54 @@ void InstanceMutex::close()
         ::close(m_fd); // drops the lock
     m_fd = -1;
     m_owner = false;
+}
+
+ExclusiveLock::~ExclusiveLock()
+{
+    unlock();
+}
+
+ExclusiveLock::ExclusiveLock(ExclusiveLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+ExclusiveLock& ExclusiveLock::operator=(ExclusiveLock&& other) noexcept
+{
+    if (this != &other) {
+        unlock();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+ExclusiveLock ExclusiveLock::acquire(const QString& name, int timeoutMs)
+{
+    ExclusiveLock lock;
+    const QString path = runtimeFilePath(QStringLiteral("lock"), name);
+    if (path.isEmpty())
+        return lock;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return lock;
+    // Polled: a blocking lock request has no time-out.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (setLock(fd, F_WRLCK, false) == 0) {
+            lock.m_fd = fd;
+            return lock;
+        }
+        if ((errno != EAGAIN && errno != EACCES) || deadline.hasExpired()) {
+            ::close(fd);
+            return lock;
+        }
+        QThread::msleep(20);
+    }
+}
+
+void ExclusiveLock::unlock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // drops the lock
+    m_fd = -1;
 }
 
 } // namespace sys

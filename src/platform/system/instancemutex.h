@@ -44,4 +44,28 @@ private:
     QString m_error;
 };
 
+// A named lock that one handle at a time holds: an exclusive open-file-description lock on a lock
+// file named after it in the runtime directory, which the kernel drops when its holder closes it
+// or dies. The lock file is never removed, for the same reason as the mutex's.
+class ExclusiveLock
+{
+public:
+    ExclusiveLock() = default;
+    ~ExclusiveLock();
+    ExclusiveLock(ExclusiveLock&& other) noexcept;
+    ExclusiveLock& operator=(ExclusiveLock&& other) noexcept;
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+    // Waits up to `timeoutMs` for the lock; an empty handle when it did not come (or cannot be
+    // had at all).
+    static ExclusiveLock acquire(const QString& name, int timeoutMs);
+
+    bool isHeld() const { return m_fd >= 0; }
+    void unlock();
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace sys
