@@ -20,13 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const sys::EncodedList encoded = sys::encodeList(list.lines, encoding);
         const sys::DecodedList again = sys::decodeList(encoded.bytes);
         FUZZ_CHECK(again.lines == list.lines);
-        // Ansi text is written with the UTF-8 mark (the locale's charset is UTF-8).
-        const TextEncoding readsAs =
-            encoded.encoding == TextEncoding::Ansi ? TextEncoding::Utf8 : encoded.encoding;
-        FUZZ_CHECK(again.encoding == readsAs);
-        // Text read from an 8-bit file is valid Unicode, so it never needs the fallback.
+        // Each encoding reads back as itself (Ansi is plain UTF-8 without a mark).
+        FUZZ_CHECK(again.encoding == encoded.encoding);
+        // Text read from an 8-bit file is valid Unicode, so it never needs the fallback; only Ansi
+        // text that begins with U+FEFF takes UTF-8's mark, or it would read back as a mark.
+        const bool leadingMark = !list.lines.isEmpty() && list.lines.first().startsWith(QChar(0xFEFF));
         if (codeUnitSize(list.encoding) == 1)
-            FUZZ_CHECK(encoded.encoding == encoding);
+            FUZZ_CHECK(encoded.encoding == encoding || (encoding == TextEncoding::Ansi && leadingMark &&
+                                                        encoded.encoding == TextEncoding::Utf8));
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Program entry: the single-instance rule, the five windows and the hand-over after the loop.
 #include "app/handover.h"
+#include "app/qtjapanese.h"
 #include "app/unit1.h"
 #include "capture/capt.h"
 #include "platform/media/warmup.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[])
     app.setApplicationName(QStringLiteral("Kinovue"));
     app.setWindowIcon(QIcon(QStringLiteral(":/kinovue.png")));
     app.setQuitOnLastWindowClosed(false);
+    installQtJapanese(app);
     const QStringList arguments = app.arguments().mid(1);
 
     sys::InstanceMutex instanceMutex = sys::InstanceMutex::create(MutexName);

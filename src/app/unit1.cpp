@@ -6,6 +6,7 @@
 #include "capture/capt.h"
 #include "controls/knob.h"
 #include "platform/media/filtergraph.h"
+#include "platform/system/filesfolder.h"
 #include "playlist/dropfile.h"
 #include "settings/okcancl.h"
 
@@ -77,7 +78,8 @@ QRect keepOnScreen(int left, int top, int width, int height)
 } // namespace
 
 TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& appDir, QWidget* parent)
-    : QMainWindow(parent), m_arguments(arguments), m_appDir(appDir),
+    : QMainWindow(parent), m_arguments(arguments),
+      m_appDir(appDir.isEmpty() ? sys::filesFolder(QCoreApplication::applicationDirPath()) : appDir),
       m_keyPreview(std::make_unique<KeyPreview>(this))
 {
     // Code reached from the creation handler finds the window through the global.
@@ -113,7 +115,7 @@ void TForm0123456789::FormCreate()
     CaptureMode = 0;
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
-    AppDir = m_appDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_appDir;
+    AppDir = m_appDir;
     if (!AppDir.endsWith(QLatin1Char('/')))
         AppDir += QLatin1Char('/');
     loadList();
@@ -221,11 +223,10 @@ void TForm0123456789::setStatusText(int i, const QString& text)
 
 QString TForm0123456789::settingsPath() const
 {
-    // Beside the executable, whatever AppDir holds at the moment (the settings are read
-    // before AppDir is set).
+    // In the files' folder, whatever AppDir holds at the moment (the settings are read before
+    // AppDir is set); named after the executable.
     const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QString folder = m_appDir.isEmpty() ? exe.absolutePath() : m_appDir;
-    return QDir(folder).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
+    return QDir(m_appDir).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
 QString TForm0123456789::listPath() const

@@ -45,7 +45,8 @@ class TForm0123456789 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // `appDir` is the folder of the settings and list files; empty means the executable's folder.
+    // `appDir` is the folder of the settings and list files; empty means the executable's folder,
+    // or the user's configuration folder when the executable's cannot be written.
     explicit TForm0123456789(const QStringList& arguments, const QString& appDir = {},
                              QWidget* parent = nullptr);
     ~TForm0123456789() override;

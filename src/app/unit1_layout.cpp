@@ -143,7 +143,8 @@ void TForm0123456789::createLayout()
     column->addWidget(Panel1);
 
     Panel_Video = named(new QLabel(central), "Panel_Video");
-    Panel_Video->setText(QStringLiteral("スタイル変更した時は、映像ファイルを選び直してください。"));
+    // Seen wherever no picture covers the panel: how to get one there.
+    Panel_Video->setText(QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
     Panel_Video->setAlignment(Qt::AlignCenter);
     Panel_Video->setFrameShape(QFrame::NoFrame);
     Panel_Video->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);

@@ -8,12 +8,29 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace {
+
+// What holds on this system, one memo line per line: no elevated rights are needed, and where the
+// settings and the playlist go.
+QString noticeText()
+{
+    return QStringLiteral("Kinovue は普通のユーザーの権限で動きます。\n"
+                          "キャプチャもプレビューも、root（管理者）\n"
+                          "として実行しなくても使えます。\n"
+                          "設定とプレイリストは実行ファイルと同じ\n"
+                          "フォルダに、そこに書き込めないときは\n"
+                          "~/.config/kinovue/ に保存します。");
+}
+
+} // namespace
+
 TOKRightDlg::TOKRightDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OKRightDlg"));
     setWindowTitle(QStringLiteral("Kinovue"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    // A title bar with the close box only: no window menu, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(339, 179);
     setModal(true);
 
@@ -28,6 +45,8 @@ TOKRightDlg::TOKRightDlg(QWidget* parent) : QDialog(parent)
     Memo2->setGeometry(8, 10, 321, 120);
     Memo2->setReadOnly(true);
     Memo2->setFrameShape(QFrame::NoFrame);
+    // The lines break where the text does, never inside a word; they are short enough to fit.
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
     QPalette pal = Memo2->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     pal.setColor(QPalette::Text, Qt::black);
@@ -35,13 +54,7 @@ TOKRightDlg::TOKRightDlg(QWidget* parent) : QDialog(parent)
     QFont f = Memo2->font();
     f.setPixelSize(12);
     Memo2->setFont(f);
-    Memo2->setPlainText(QStringLiteral("注！Kinovue.exeは「管理者として実行」してください。\n"
-                                       "普通に起動しただけでは、画面キャプチャやプレビュー表示\n"
-                                       "が(VIDEO以外で)できない場合があります。\n"
-                                       "方法としては、Kinovue.exeを右クリックして、\n"
-                                       "[プロパティ]→[互換性]→[すべてのユーザの設定を変更]→\n"
-                                       "[管理者としてこのプログラムを実行する]にチェックを入れる\n"
-                                       "→[OK]→[OK]です。"));
+    Memo2->setPlainText(noticeText());
 
     CheckBox1 = new QCheckBox(QStringLiteral("次回からこのダイアログを表示しない"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

@@ -7,7 +7,8 @@ class QFrame;
 class QPlainTextEdit;
 class QPushButton;
 
-// The start-up notice: advice to run with elevated rights, and a box to switch it off.
+// The start-up notice: what rights the program needs and where it keeps its files, and a box to
+// switch it off.
 class TOKRightDlg : public QDialog
 {
     Q_OBJECT

@@ -5,32 +5,6 @@
 #include "settings/themes.h"
 
 #include <QComboBox>
-#include <QMessageBox>
-#include <QPointer>
-
-namespace {
-
-// The message after a change. One box at a time: changes in quick succession bring the
-// open box forward instead of stacking copies of the same text.
-QPointer<QMessageBox> ChangeMessage;
-
-void showChangeMessage()
-{
-    if (!ChangeMessage) {
-        // No owner window, so the main window stays usable while it is open.
-        ChangeMessage = new QMessageBox(
-            QMessageBox::Information, QStringLiteral("Kinovue"),
-            QStringLiteral("フォームスタイルを変更しましたので、映像ファイルを選び直してください。"),
-            QMessageBox::Ok);
-        ChangeMessage->setObjectName(QStringLiteral("StyleChangeMessage"));
-        ChangeMessage->setAttribute(Qt::WA_DeleteOnClose);
-        ChangeMessage->setModal(false);
-    }
-    ChangeMessage->show();
-    ChangeMessage->raise();
-}
-
-} // namespace
 
 void TForm0123456789::styleSetting(QObject*)
 {
@@ -54,7 +28,8 @@ void TForm0123456789::cbxStyleChange(QObject*)
         return;
     styleHenko(i);
     StyleIndex = i;
-    showChangeMessage();
+    // The windows are restyled in place and the video goes on showing, so there is nothing to
+    // tell the user: no message after a change.
     // Renewed after every change of look. The panel keeps its window here, so this only
     // attaches the same callback afresh.
     destroyDropTarget();

@@ -160,7 +160,7 @@ private Q_SLOTS:
         answer.start(10);
         w->show();
         QTRY_VERIFY(!answer.isActive() && !dialog->isVisible());
-        QCOMPARE(lines, 7);
+        QCOMPARE(lines, 6);
         QVERIFY(survivedEscape);
         QVERIFY(!ShowNotice);
         QVERIFY(w->close());

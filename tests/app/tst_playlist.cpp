@@ -160,7 +160,43 @@ private Q_SLOTS:
         QCOMPARE(yes.texts, QStringList{QStringLiteral("リストを全クリアしますが、いいですか？")});
         QCOMPARE(w->ComboBox1->count(), 0);
         QVERIFY(!w->F_GraphBuilder);
-        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), QByteArray("\xEF\xBB\xBF"));
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), QByteArray());
+    }
+
+    // The list file keeps the mark it was read with, and only that: a file without one is
+    // written back without one, and a first start writes plain UTF-8.
+    void listFileKeepsItsMark_data()
+    {
+        QTest::addColumn<QByteArray>("mark"); // in front of the list file before the start
+        QTest::addColumn<bool>("fileBefore"); // false: a first start, no list file yet
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no mark in, none out") << QByteArray() << true << QByteArray();
+        QTest::newRow("UTF-8 mark in, mark out")
+            << QByteArray("\xEF\xBB\xBF") << true << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("first start writes no mark") << QByteArray() << false << QByteArray();
+    }
+    void listFileKeepsItsMark()
+    {
+        QFETCH(QByteArray, mark);
+        QFETCH(bool, fileBefore);
+        QFETCH(QByteArray, expected);
+        const QString japanese = QDir(QFileInfo(A).absolutePath()).filePath(QStringLiteral("動画.mp4"));
+        QStringList entries;
+        if (fileBefore) {
+            entries = {japanese, A}; // the last plays at start, so the made-up name goes first
+            m_fx->writeFile(m_fx->listPath(), mark + WindowFixture::listBytes(entries));
+        }
+        auto w = m_fx->create({}, false);
+        // Appending writes the list at once; closing writes it again.
+        QVERIFY(w->comboTuika(nullptr, B));
+        entries << B;
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), expected + WindowFixture::listBytes(entries));
+        QVERIFY(w->close());
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), expected + WindowFixture::listBytes(entries));
+        // Cleared, an unmarked file is empty; a marked one keeps its mark.
+        ModalWatcher yes;
+        w->acClearExecute(nullptr);
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), expected);
     }
 
     void afterAFailedOpenNothingIsSelected()

@@ -63,10 +63,11 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // The list file as written: the UTF-8 mark, then every entry followed by CR LF.
+    // The list file as a first start writes it: plain UTF-8 without a mark, every entry followed
+    // by CR LF.
     static QByteArray listBytes(const QStringList& entries)
     {
-        QByteArray bytes("\xEF\xBB\xBF");
+        QByteArray bytes;
         for (const QString& e : entries)
             bytes += e.toUtf8() + "\r\n";
         return bytes;

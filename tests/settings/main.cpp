@@ -1,4 +1,5 @@
 #include "tst_about.h"
+#include "tst_notice.h"
 #include "tst_themedata.h"
 #include "tst_themes.h"
 
@@ -20,5 +21,6 @@ int main(int argc, char** argv)
     run(TestThemes());
     run(TestThemeData());
     run(TestAbout());
+    run(TestNotice());
     return failures;
 }

@@ -17,20 +17,20 @@ inline void pick(TForm0123456789* w, int i)
     Q_EMIT w->cbxStyle->activated(i);
 }
 
-// The visible message boxes shown after a change.
-inline QList<QMessageBox*> changeMessages()
+// Every message box on screen, whoever opened it.
+inline QList<QMessageBox*> messageBoxes()
 {
     QList<QMessageBox*> boxes;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("StyleChangeMessage") && top->isVisible())
-            boxes << static_cast<QMessageBox*>(top);
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            boxes << box;
     }
     return boxes;
 }
 
-inline void closeChangeMessages()
+inline void closeMessageBoxes()
 {
-    for (QMessageBox* box : changeMessages())
+    for (QMessageBox* box : messageBoxes())
         box->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

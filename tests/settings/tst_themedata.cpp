@@ -13,7 +13,7 @@ void TestThemeData::init()
 
 void TestThemeData::cleanup()
 {
-    closeChangeMessages();
+    closeMessageBoxes();
     ThemeManager::setDataFile(BuiltInData);
     ThemeManager::trySetStyle(QStringLiteral("Windows"));
     m_fx.reset();

@@ -41,7 +41,7 @@ void TestThemes::init()
 
 void TestThemes::cleanup()
 {
-    closeChangeMessages();
+    closeMessageBoxes();
     ThemeManager::setDataFile(BuiltInData);
     ThemeManager::trySetStyle(QStringLiteral("Windows"));
     m_fx.reset();
@@ -117,14 +117,8 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
             pick(w.get(), index);
             QCOMPARE(StyleIndex, index);
             QCOMPARE(ThemeManager::activeStyleName(), name);
-            const QList<QMessageBox*> boxes = changeMessages();
-            QCOMPARE(boxes.size(), 1);
-            QCOMPARE(
-                boxes.first()->text(),
-                QStringLiteral("フォームスタイルを変更しましたので、映像ファイルを選び直してください。"));
-            QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("Kinovue"));
-            QVERIFY(!boxes.first()->isModal());
-            closeChangeMessages();
+            // The video goes on showing, so no box asks to select it again.
+            QCOMPARE(messageBoxes().size(), 0);
         }
         QPalette expected = *ThemeManager::stylePalette(picks.last());
         QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(picks.last()));
@@ -164,7 +158,7 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
     QCOMPARE(ThemeManager::activeStyleName(), picks.last());
     QCOMPARE(again->palette().color(QPalette::Window),
              ThemeManager::stylePalette(picks.last())->color(QPalette::Window));
-    QVERIFY(changeMessages().isEmpty());
+    QVERIFY(messageBoxes().isEmpty());
 }
 
 void TestThemes::pickingTheCurrentEntryDoesNothing()
@@ -172,15 +166,15 @@ void TestThemes::pickingTheCurrentEntryDoesNothing()
     auto w = m_fx->create();
     const QColor before = w->palette().color(QPalette::Window);
     pick(w.get(), 0);
-    QVERIFY(changeMessages().isEmpty());
+    QVERIFY(messageBoxes().isEmpty());
     QCOMPARE(w->palette().color(QPalette::Window), before);
 
     const int carbon = w->cbxStyle->findText(QStringLiteral("Carbon"));
     pick(w.get(), carbon);
-    closeChangeMessages();
+    closeMessageBoxes();
     const QString sheet = qApp->styleSheet();
     pick(w.get(), carbon);
-    QVERIFY(changeMessages().isEmpty());
+    QVERIFY(messageBoxes().isEmpty());
     QCOMPARE(qApp->styleSheet(), sheet);
     QCOMPARE(StyleIndex, carbon);
 }
@@ -206,7 +200,7 @@ void TestThemes::storedIndexOutsideTheList()
         QCOMPARE(StyleIndex, stored);
         QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
         QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
-        QVERIFY(changeMessages().isEmpty());
+        QVERIFY(messageBoxes().isEmpty());
         QVERIFY(w->close());
     }
     QVERIFY(WindowFixture::readFile(m_fx->iniPath()).contains(styleLine(stored)));
@@ -246,9 +240,12 @@ void TestThemes::videoAndDropSurviveAChange()
     const QWidget* videoWindow = w->F_VideoRenderer->asVideoRenderer()->window();
 
     pick(w.get(), w->cbxStyle->findText(QStringLiteral("Windows10 Dark")));
-    closeChangeMessages();
     QCOMPARE(w->F_VideoRenderer->asVideoRenderer()->window(), videoWindow);
     QTRY_COMPARE(shownFrame(w.get()), 0);
+    QCOMPARE(messageBoxes().size(), 0);
+    // Where no picture covers the panel, its text tells how to get one, not to select it again.
+    QCOMPARE(w->Panel_Video->text(),
+             QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
 
     // The renewed drop target takes files as before.
     QMimeData data;
@@ -275,6 +272,6 @@ void TestThemes::rapidChangesEndInTheLastPick()
     QCOMPARE(StyleIndex, 7);
     QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(name));
     QCOMPARE(w->palette().color(QPalette::Window), ThemeManager::stylePalette(name)->color(QPalette::Window));
-    // One message box, however many changes came while it was open.
-    QCOMPARE(changeMessages().size(), 1);
+    // No message box, however many changes came.
+    QCOMPARE(messageBoxes().size(), 0);
 }

@@ -7,6 +7,9 @@
 //                            the handler)
 //   raw <socket path>        connects with plain POSIX calls, sends a foreground request and
 //                            prints "reply" or "dropped"
+//   close <class>            waits up to 60 s for a window of the class, asks it to close and
+//                            prints "closed" or "refused" ("none" when no window came); a test
+//                            runs it as the user whose window it closes
 #include "platform/system/instancechannel.h"
 #include "platform/system/instancemutex.h"
 #include "platform/system/instanceprotocol.h"
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -95,6 +99,21 @@ int runRaw(const char* path)
     return 0;
 }
 
+int runClose(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString className = QString::fromLocal8Bit(argv[2]);
+    for (int tries = 0; tries < 600; ++tries) {
+        if (std::optional<sys::RunningWindow> window = sys::RunningWindow::find(className)) {
+            say(window->sendClose() ? "closed" : "refused");
+            return 0;
+        }
+        ::usleep(100 * 1000);
+    }
+    say("none");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,6 +125,9 @@ int main(int argc, char** argv)
         return runServer(argc, argv);
     if (role == "raw" && argc == 3)
         return runRaw(argv[2]);
-    std::fprintf(stderr, "usage: sys_helper mutex <name> | server <class> yes|no|die | raw <path>\n");
+    if (role == "close" && argc == 3)
+        return runClose(argc, argv);
+    std::fprintf(stderr,
+                 "usage: sys_helper mutex <name> | server <class> yes|no|die | raw <path> | close <class>\n");
     return 2;
 }

@@ -93,17 +93,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<TextEncoding>("encoding");
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("written");
 
         const QByteArray bom8 = "\xEF\xBB\xBF";
-        QTest::newRow("empty ansi is the UTF-8 mark") << QStringList() << TextEncoding::Ansi << bom8;
-        QTest::newRow("empty UTF-16 LE") << QStringList() << TextEncoding::Utf16LE << QByteArray("\xFF\xFE");
-        QTest::newRow("ansi writes the mark")
-            << QStringList{"/動画/a.mp4", "", "b"} << TextEncoding::Ansi << bom8 + "/動画/a.mp4\r\n\r\nb\r\n";
-        QTest::newRow("UTF-8") << QStringList{"a"} << TextEncoding::Utf8 << bom8 + "a\r\n";
+        QTest::newRow("empty ansi is an empty file")
+            << QStringList() << TextEncoding::Ansi << QByteArray() << TextEncoding::Ansi;
+        QTest::newRow("empty UTF-8 is the mark")
+            << QStringList() << TextEncoding::Utf8 << bom8 << TextEncoding::Utf8;
+        QTest::newRow("empty UTF-16 LE")
+            << QStringList() << TextEncoding::Utf16LE << QByteArray("\xFF\xFE") << TextEncoding::Utf16LE;
+        QTest::newRow("ansi is plain UTF-8") << QStringList{"/動画/a.mp4", "", "b"} << TextEncoding::Ansi
+                                             << QByteArray("/動画/a.mp4\r\n\r\nb\r\n") << TextEncoding::Ansi;
+        // Written plain, the first character would read back as a mark and be lost.
+        QTest::newRow("ansi starting with U+FEFF keeps it as UTF-8")
+            << QStringList{QChar(0xFEFF) + QString("a"), "b"} << TextEncoding::Ansi
+            << bom8 + bom8 + "a\r\nb\r\n"
+            << TextEncoding::Utf8;
+        QTest::newRow("ansi with U+FEFF later stays plain") << QStringList{"a", QChar(0xFEFF) + QString("b")}
+                                                            << TextEncoding::Ansi << "a\r\n" + bom8 + "b\r\n"
+                                                            << TextEncoding::Ansi;
+        QTest::newRow("UTF-8") << QStringList{"a"} << TextEncoding::Utf8 << bom8 + "a\r\n"
+                               << TextEncoding::Utf8;
         QTest::newRow("UTF-16 LE") << QStringList{"あ", ""} << TextEncoding::Utf16LE
-                                   << "\xFF\xFE" + utf16("あ\r\n\r\n", false);
+                                   << "\xFF\xFE" + utf16("あ\r\n\r\n", false) << TextEncoding::Utf16LE;
         QTest::newRow("UTF-16 BE") << QStringList{"あ"} << TextEncoding::Utf16BE
-                                   << "\xFE\xFF" + utf16("あ\r\n", true);
+                                   << "\xFE\xFF" + utf16("あ\r\n", true) << TextEncoding::Utf16BE;
     }
 
     void encode()
@@ -111,32 +125,33 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(TextEncoding, encoding);
         QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, written);
         const sys::EncodedList list = sys::encodeList(lines, encoding);
         QCOMPARE(list.bytes, bytes);
-        QCOMPARE(list.encoding, encoding);
+        QCOMPARE(list.encoding, written);
+        QCOMPARE(sys::decodeList(list.bytes).lines, lines);
     }
 
     void roundTrip_data()
     {
         QTest::addColumn<TextEncoding>("encoding");
-        QTest::addColumn<TextEncoding>("readsAs"); // the mark Ansi writes is UTF-8's
-        QTest::newRow("ansi") << TextEncoding::Ansi << TextEncoding::Utf8;
-        QTest::newRow("UTF-8") << TextEncoding::Utf8 << TextEncoding::Utf8;
-        QTest::newRow("UTF-16 LE") << TextEncoding::Utf16LE << TextEncoding::Utf16LE;
-        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16BE << TextEncoding::Utf16BE;
+        QTest::newRow("ansi") << TextEncoding::Ansi;
+        QTest::newRow("UTF-8") << TextEncoding::Utf8;
+        QTest::newRow("UTF-16 LE") << TextEncoding::Utf16LE;
+        QTest::newRow("UTF-16 BE") << TextEncoding::Utf16BE;
     }
 
     void roundTrip()
     {
         QFETCH(TextEncoding, encoding);
-        QFETCH(TextEncoding, readsAs);
         const QStringList lines{"/home/user/動画/夏 休み.mp4",     "",    "  spaced  ", "C:\\Music\\🎵.mp3",
                                 QString(QChar(0xFEFF)) + "marked", "last"};
         const sys::EncodedList encoded = sys::encodeList(lines, encoding);
         QCOMPARE(encoded.encoding, encoding);
         const sys::DecodedList decoded = sys::decodeList(encoded.bytes);
         QCOMPARE(decoded.lines, lines);
-        QCOMPARE(decoded.encoding, readsAs);
+        // Each encoding reads back as itself, so the next write keeps the file's form.
+        QCOMPARE(decoded.encoding, encoding);
     }
 
     void unrepresentableLineFallsBack_data()

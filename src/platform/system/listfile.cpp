@@ -44,8 +44,15 @@ EncodedList encodeList(const QStringList& lines, TextEncoding encoding)
 {
     const QString text = joinLines(lines);
     for (const TextEncoding candidate : {encoding, TextEncoding::Utf8, TextEncoding::Utf16LE}) {
-        if (std::optional<QByteArray> bytes = encodeText(text, candidate))
-            return {encodingMark(candidate) + *bytes, candidate};
+        std::optional<QByteArray> bytes = encodeText(text, candidate);
+        if (!bytes)
+            continue;
+        const QByteArray mark = encodingMark(candidate);
+        // Without a mark of its own, a first entry that begins with U+FEFF would be read back as
+        // a mark and lose that character; UTF-8 with its mark keeps it.
+        if (mark.isEmpty() && detectMark(*bytes).size > 0)
+            continue;
+        return {mark + *bytes, candidate};
     }
     // Not reached: UTF-16 takes any code unit, paired or not.
     return {encodingMark(TextEncoding::Utf16LE) + encodeTextLossy(text, TextEncoding::Utf16LE),

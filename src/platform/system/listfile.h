@@ -27,9 +27,10 @@ struct EncodedList
     TextEncoding encoding; // the encoding actually written
 };
 
-// The mark (if the encoding has one), then every line followed by CR LF. When some line cannot be
-// represented in `encoding`, the whole list is written as UTF-8 instead, or, for text that is not
-// even valid UTF-16 (a lone surrogate), as UTF-16 LE, which keeps every code unit.
+// The mark (if the encoding has one; Ansi has none), then every line followed by CR LF. When some
+// line cannot be represented in `encoding`, the whole list is written as UTF-8 instead, or, for
+// text that is not even valid UTF-16 (a lone surrogate), as UTF-16 LE, which keeps every code
+// unit. Ansi text that would itself begin like a mark is written as UTF-8 with its mark.
 EncodedList encodeList(const QStringList& lines, TextEncoding encoding);
 
 // Writes the file through a temporary file and a rename. On failure returns the text for the

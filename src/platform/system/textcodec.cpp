@@ -22,15 +22,6 @@ QStringConverter::Encoding converterEncoding(TextEncoding encoding)
     return QStringConverter::Utf8;
 }
 
-bool ansiIsUtf8()
-{
-    static const bool utf8 = [] {
-        const QString probe = QStringLiteral("\u00e9\u3042");
-        return QStringEncoder(QStringConverter::System).encode(probe) == probe.toUtf8();
-    }();
-    return utf8;
-}
-
 } // namespace
 
 MarkInfo detectMark(QByteArrayView bytes)
@@ -48,7 +39,7 @@ QByteArray encodingMark(TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::Ansi:
-        return ansiIsUtf8() ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        return {};
     case TextEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF");
     case TextEncoding::Utf16LE:

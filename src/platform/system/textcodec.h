@@ -9,8 +9,8 @@
 // Text encodings of files, told apart by their byte order mark.
 namespace sys {
 
-// Ansi is the locale's 8-bit character set. With Qt 6 on Linux that is UTF-8, which behaves as
-// Windows code page 65001: text written in it starts with the UTF-8 mark.
+// Ansi is the locale's 8-bit character set. With Qt 6 on Linux that is UTF-8, written plain: no
+// mark, as other programs on the system write and expect their text files.
 enum class TextEncoding
 {
     Ansi,
@@ -28,7 +28,7 @@ struct MarkInfo
 // Recognises EF BB BF, FF FE and FE FF at the start of `bytes`.
 MarkInfo detectMark(QByteArrayView bytes);
 
-// The mark written in front of text in `encoding`; empty for an Ansi charset other than UTF-8.
+// The mark written in front of text in `encoding`; empty for Ansi.
 QByteArray encodingMark(TextEncoding encoding);
 
 // Bytes (without a mark) to text. Invalid sequences become U+FFFD; an odd trailing byte of UTF-16
