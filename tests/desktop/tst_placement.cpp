@@ -136,6 +136,19 @@ private Q_SLOTS:
         QCOMPARE(xwin::outerRect(w.get()), maximized);
     }
 
+    // Closed minimized (as Backspace leaves it): stored with the rectangle it has restored.
+    void minimizedIsStoredRestored()
+    {
+        writeBounds(200, 150, 640, 480);
+        auto w = start();
+        QCOMPARE(xwin::outerRect(w.get()), QRect(200, 150, 640, 480));
+        xwin::xdotool({"key", "BackSpace"});
+        QTRY_VERIFY(w->isMinimized());
+        QTRY_VERIFY(!xwin::info(w->winId()).viewable);
+        QVERIFY(w->close());
+        QCOMPARE(storedBounds(), QRect(200, 150, 640, 480));
+    }
+
     // Bounds lying off every screen (a screen that is gone, a damaged file) come back onto it.
     void boundsOffScreenBroughtBack_data()
     {
