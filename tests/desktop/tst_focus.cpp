@@ -187,8 +187,9 @@ private Q_SLOTS:
     // A dial that has the focus still gets its keys, after the window's key handling.
     void keysReachFocusedDial()
     {
-        auto w = start({fixturePath("long200.mp4")});
+        auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(IsPlaying);
+        w->acPauseExecute(nullptr);
         TKnob* dial = w->knbOnryo;
         const QPoint face = dial->mapToGlobal(dial->rect().center() + QPoint(0, -12));
         xwin::xdotool({"mousemove", QString::number(face.x()), QString::number(face.y()), "click", "1"});
@@ -197,8 +198,9 @@ private Q_SLOTS:
         const double t = position(w.get());
         key("Right");
         QTRY_COMPARE(dial->Position(), before + 1);
-        // The window stepped ten frames forward too.
-        QTRY_VERIFY(position(w.get()) > t + 0.3);
+        // The window stepped ten frames forward too (paused, so only the step moves it).
+        QTRY_VERIFY2(position(w.get()) > t + 0.3, qPrintable(QString::number(position(w.get()) - t)));
+        QVERIFY(!IsPlaying);
     }
 
     // A left click on the full-screen picture toggles play/pause, as in the window.
