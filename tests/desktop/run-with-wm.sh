@@ -8,12 +8,18 @@ set -euo pipefail
 dir=$(mktemp -d /tmp/kinovue-wm.XXXXXX)
 xvfb_pid=
 wm_pid=
+test_pid=
 stop() {
-    [ -n "$wm_pid" ] && kill -TERM "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    local pid
+    for pid in $test_pid $wm_pid $xvfb_pid; do
+        kill -TERM "$pid" 2>/dev/null || continue
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$dir"
 }
 trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Waits up to $1 tenths of a second for the command after it to succeed.
 wait_for() {
@@ -45,6 +51,10 @@ if ! wait_for 150 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "windo
 fi
 
 export QT_QPA_PLATFORM=xcb
+# In the background and waited for, so that a timeout's TERM ends it and cleans up at once.
+"$@" &
+test_pid=$!
 status=0
-"$@" || status=$?
+wait "$test_pid" || status=$?
+test_pid=
 exit "$status"
