@@ -3,6 +3,7 @@
 #include "app/unit1.h"
 
 #include "app/handover.h"
+#include "app/placement.h"
 #include "capture/capt.h"
 #include "controls/knob.h"
 #include "platform/media/filtergraph.h"
@@ -80,7 +81,7 @@ QRect keepOnScreen(int left, int top, int width, int height)
 TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& appDir, QWidget* parent)
     : QMainWindow(parent), m_arguments(arguments),
       m_appDir(appDir.isEmpty() ? sys::filesFolder(QCoreApplication::applicationDirPath()) : appDir),
-      m_keyPreview(std::make_unique<KeyPreview>(this))
+      m_keyPreview(std::make_unique<KeyPreview>(this)), m_placement(new OuterPlacement(this))
 {
     // Code reached from the creation handler finds the window through the global.
     Form0123456789 = this;
@@ -145,11 +146,10 @@ void TForm0123456789::showEvent(QShowEvent* e)
 
 void TForm0123456789::FormShow()
 {
-    // The saved values are the outer bounds; Qt sizes the client area, so take the frame off.
-    const QSize frame = frameGeometry().size() - geometry().size();
+    // The saved values are the outer bounds, frame included; the frame is known only once
+    // the window manager has framed the window, so the placement corrects itself then.
     const QRect bounds = keepOnScreen(SavedLeft, SavedTop, SavedWidth, SavedHeight);
-    move(bounds.topLeft());
-    resize(bounds.width() - frame.width(), bounds.height() - frame.height());
+    m_placement->place([bounds](const QMargins& frame) { return OuterPlacement::clientFor(bounds, frame); });
     if (ShowNotice && OKRightDlg) {
         // Shown once the window is on screen; the main window waits while it is open.
         QTimer::singleShot(0, this, [] {
@@ -161,13 +161,12 @@ void TForm0123456789::FormShow()
 
 QRect TForm0123456789::outerBounds() const
 {
+    // Closed before the window manager framed it: the bounds it was given.
+    if (const auto pending = m_placement->pendingOuter())
+        return *pending;
     // A minimized window is stored with its restored rectangle; a maximized one as it is.
-    if (isMinimized()) {
-        const QSize frame = frameGeometry().size() - geometry().size();
-        const QRect normal = normalGeometry();
-        return QRect(normal.topLeft(), normal.size() + frame);
-    }
-    return frameGeometry();
+    const QMargins frame = m_placement->frameMargins();
+    return (isMinimized() ? normalGeometry() : geometry()).marginsAdded(frame);
 }
 
 void TForm0123456789::closeEvent(QCloseEvent* e)
@@ -307,9 +306,13 @@ bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
             break;
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(e);
-            // A click is a left press and release over the panel (or the picture on it).
+            // A click is a left press and release over the panel, or over the picture on it,
+            // which in full screen covers the screen and stands for the whole panel.
+            bool fullScreen = false;
+            if (F_GraphBuilder && F_VideoRenderer)
+                F_GraphBuilder->fullScreenMode(fullScreen);
             if (mouse->button() == Qt::LeftButton && m_videoPressed &&
-                Panel_Video->rect().contains(mouse->position().toPoint()))
+                (fullScreen || Panel_Video->rect().contains(mouse->position().toPoint())))
                 Panel_VideoClick(Panel_Video);
             m_videoPressed = false;
             break;

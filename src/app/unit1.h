@@ -31,6 +31,7 @@ class Filter;
 } // namespace media
 
 struct HandOverData;
+class OuterPlacement;
 
 // Custom event types standing in for the window messages the main window handles.
 inline constexpr int WM_GRAPHNOTIFY = 0x8001;   // posted by the filter graph
@@ -266,6 +267,7 @@ private:
     bool m_videoPressed = false;
     std::unique_ptr<QObject> m_keyPreview;
     bool m_shownOnce = false;
+    OuterPlacement* m_placement = nullptr; // a child object
 };
 
 // Program-wide values shared by the main window's subsystems.

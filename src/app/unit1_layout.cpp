@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -53,12 +54,32 @@ QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption,
     b->setText(caption);
     b->setToolTip(hint);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Tool-bar buttons never hold the keyboard focus, so a key never presses one: Space and the
+    // arrows do only what the window's key handling says.
+    b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRaise(true);
     // As narrow as the caption allows, so that the whole bar fits the default window width.
     b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 10);
     bar->addWidget(b);
     return b;
 }
+
+// A drop-down list that, like the platform's, opens on Alt+Down or F4 and ignores Space.
+class DropDownList : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Space) {
+            e->ignore();
+            return;
+        }
+        QComboBox::keyPressEvent(e);
+    }
+};
 
 void separator(QToolBar* bar)
 {
@@ -122,7 +143,7 @@ void TForm0123456789::createLayout()
                         QStringLiteral("フルスクリーン(解除はEscキー)"), acFull);
     tbAspect = toolButton(ToolBar1, "tbAspect", QStringLiteral("アスペクト"),
                           QStringLiteral("アスペクト比のOn/Off"), CheckBox_KeepAspect);
-    cbxStyle = named(new QComboBox(ToolBar1), "cbxStyle");
+    cbxStyle = named(new DropDownList(ToolBar1), "cbxStyle");
     cbxStyle->setToolTip(QStringLiteral("フォームスタイル"));
     cbxStyle->setFixedWidth(100);
     cbxStyle->setMaxVisibleItems(20);
@@ -136,7 +157,7 @@ void TForm0123456789::createLayout()
     Panel1->setFixedHeight(25);
     auto* row = new QHBoxLayout(Panel1);
     row->setContentsMargins(0, 0, 0, 0);
-    ComboBox1 = named(new QComboBox(Panel1), "ComboBox1");
+    ComboBox1 = named(new DropDownList(Panel1), "ComboBox1");
     ComboBox1->setToolTip(QStringLiteral("メディアファイルのフルパス名"));
     ComboBox1->setEditable(false);
     row->addWidget(ComboBox1);

@@ -1,6 +1,7 @@
 #include "capture/capt.h"
 
 #include "app/dialogs.h"
+#include "app/placement.h"
 #include "app/unit1.h"
 #include "capture/grabtext.h"
 
@@ -105,8 +106,15 @@ void TForm_Capture::showEvent(QShowEvent* e)
 
 void TForm_Capture::FormShow()
 {
-    if (Form0123456789)
-        move(Form0123456789->pos());
+    // Outer corner on the main window's outer corner, once this window's frame is known too.
+    if (Form0123456789) {
+        if (!m_placement)
+            m_placement = new OuterPlacement(this);
+        const QPoint corner = Form0123456789->outerBounds().topLeft();
+        m_placement->place([this, corner](const QMargins& frame) {
+            return OuterPlacement::clientAt(corner, size(), frame);
+        });
+    }
     measureArea();
 }
 

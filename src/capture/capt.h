@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class OuterPlacement;
 class QFileDialog;
 class QPushButton;
 class QStatusBar;
@@ -59,6 +60,8 @@ private:
     QString runSaveDialog();
     void saveBitmap(const QImage& image, const QString& path);
     void copyBitmap(const QImage& image);
+
+    OuterPlacement* m_placement = nullptr; // a child object
 };
 
 // The hover preview: a small borderless window above the progress bar.

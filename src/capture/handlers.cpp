@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -26,10 +29,19 @@ QString errorText(const std::exception_ptr& error)
     return QStringLiteral("キャプチャ中にエラーが発生しました");
 }
 
-// The preview's top-left corner: at the pointer, its bottom edge a bar's height above it.
+// The preview's top-left corner: at the pointer, its bottom edge a bar's height above it, kept
+// inside the screen under the pointer (near the bar's right end it turns back from the edge).
+// The preview has no frame, so its outer rectangle is its own.
 void placePreview(const QPoint& cursor, const QProgressBar* bar)
 {
-    Form_Capture2->move(cursor.x(), cursor.y() - Form_Capture2->height() - bar->height());
+    QRect r(cursor.x(), cursor.y() - Form_Capture2->height() - bar->height(), Form_Capture2->width(),
+            Form_Capture2->height());
+    if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
+        const QRect area = screen->geometry();
+        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+    }
+    Form_Capture2->move(r.topLeft());
 }
 
 } // namespace

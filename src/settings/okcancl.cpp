@@ -1,5 +1,6 @@
 #include "settings/okcancl.h"
 
+#include "app/placement.h"
 #include "app/unit1.h"
 
 #include <QCheckBox>
@@ -7,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace {
 
@@ -92,4 +95,24 @@ void TOKRightDlg::keyPressEvent(QKeyEvent* e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void TOKRightDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    // Centred on the screen (the main window's), frame included.
+    const QWidget* anchor = parentWidget() ? parentWidget() : this;
+    const QScreen* screen = anchor->screen();
+    if (!screen)
+        return;
+    if (!m_placement)
+        m_placement = new OuterPlacement(this);
+    const QRect area = screen->availableGeometry();
+    m_placement->place([this, area](const QMargins& frame) {
+        QRect outer(QPoint(), size().grownBy(frame));
+        outer.moveCenter(area.center());
+        return OuterPlacement::clientFor(outer, frame);
+    });
 }

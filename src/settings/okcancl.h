@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class OuterPlacement;
 class QCheckBox;
 class QFrame;
 class QPlainTextEdit;
@@ -28,6 +29,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    OuterPlacement* m_placement = nullptr; // a child object
 };
 
 inline TOKRightDlg* OKRightDlg = nullptr;

@@ -1,0 +1,228 @@
+// Keyboard focus and clicks under a window manager, with real keys and clicks through the X
+// server: keys do what the window's key handling says wherever the focus is, and a left click
+// on the full-screen picture toggles play/pause as it does in the window.
+#include "fixtures.h"
+
+// QTRY_VERIFY for helpers that return nothing to a test function.
+#define QTRY_VERIFY_NO_RETURN_HELPER(expr)                                                                   \
+    do {                                                                                                     \
+        for (int i_ = 0; i_ < 1000 && !(expr); ++i_)                                                         \
+            QTest::qWait(10);                                                                                \
+        if (!(expr))                                                                                         \
+            QTest::qFail(#expr " did not become true", __FILE__, __LINE__);                                  \
+    } while (false)
+#include "windowtest.h"
+#include "xwindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "controls/knob.h"
+
+class TestFocus : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+
+    std::unique_ptr<TForm0123456789> start(const QStringList& args = {})
+    {
+        auto w = m_fx->create(args);
+        QTRY_COMPARE_NO_RETURN(QApplication::activeWindow(), static_cast<QWidget*>(w.get()));
+        return w;
+    }
+
+    static void key(const char* name) { xwin::xdotool({"key", QString::fromLatin1(name)}); }
+
+    static QString describe(const QWidget* widget)
+    {
+        if (!widget)
+            return QStringLiteral("(none)");
+        return QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName();
+    }
+
+    static bool onToolBar(const TForm0123456789* w, const QWidget* widget)
+    {
+        return widget && qobject_cast<const QAbstractButton*>(widget) && w->ToolBar1->isAncestorOf(widget);
+    }
+
+    // Every widget the keyboard's focus reaches by Tab, in order, from where it is now.
+    static QList<QWidget*> tabRing()
+    {
+        QList<QWidget*> ring;
+        for (int i = 0; i < 40; ++i) {
+            key("Tab");
+            settleKeys();
+            QWidget* now = QApplication::focusWidget();
+            if (!now || ring.contains(now))
+                break;
+            ring << now;
+        }
+        return ring;
+    }
+
+    // Returns once every key sent before has been handled: a marker key that does nothing
+    // (F12) is sent after them and waited for, X delivering keys in order.
+    static void settleKeys()
+    {
+        struct Marker : QObject
+        {
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F12)
+                    seen = true;
+                return false;
+            }
+        } marker;
+        qApp->installEventFilter(&marker);
+        key("F12");
+        QTRY_VERIFY_NO_RETURN_HELPER(marker.seen);
+        qApp->removeEventFilter(&marker);
+    }
+
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<WindowFixture>(); }
+
+    void initTestCase()
+    {
+        QVERIFY2(!xwin::run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found"),
+                 "no window manager: run under run-with-wm.sh");
+    }
+
+    // No tool-bar button ever holds the focus: not after start, not by Tab, not after a click.
+    void toolBarButtonsNeverTakeFocus()
+    {
+        auto w = start();
+        QVERIFY2(!onToolBar(w.get(), QApplication::focusWidget()),
+                 qPrintable(describe(QApplication::focusWidget())));
+        for (QWidget* widget : tabRing())
+            QVERIFY2(!onToolBar(w.get(), widget), qPrintable(describe(widget)));
+        // A click on 上へ (a button without a dialog) leaves the focus where it was.
+        QWidget* before = QApplication::focusWidget();
+        const QPoint p = w->tbUehe->mapToGlobal(w->tbUehe->rect().center());
+        xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+        settleKeys();
+        QCOMPARE(QApplication::focusWidget(), before);
+    }
+
+    // With no file open Space does nothing at all: no Open dialog.
+    void spaceWithoutFileDoesNothing()
+    {
+        auto w = start();
+        bool dialog = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* modal = QApplication::activeModalWidget()) {
+                dialog = true;
+                modal->close();
+            }
+        });
+        poll.start(20);
+        key("space");
+        settleKeys();
+        QVERIFY(!dialog);
+        QCOMPARE(w->ComboBox1->count(), 0);
+    }
+
+    // Wherever the focus is, Space only toggles play/pause: it neither presses a button (no
+    // Open dialog, no stop and rewind) nor opens the playlist's list.
+    void spaceOnlyTogglesWhereverTheFocusIs()
+    {
+        auto w = start({fixturePath("long200.mp4")});
+        QTRY_VERIFY(IsPlaying);
+        QTRY_VERIFY(position(w.get()) > 0.2);
+        bool dialog = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* modal = QApplication::activeModalWidget()) {
+                dialog = true;
+                modal->close();
+            }
+        });
+        poll.start(20);
+        QList<QWidget*> ring = tabRing();
+        ring.prepend(nullptr); // the focus where it is after the ring: wherever Tab left it
+        QVERIFY(ring.contains(w->ComboBox1));
+        for (QWidget* widget : std::as_const(ring)) {
+            if (widget)
+                widget->setFocus(Qt::TabFocusReason);
+            const QString at = describe(QApplication::focusWidget());
+            key("space");
+            settleKeys();
+            QVERIFY2(!IsPlaying, qPrintable(at));
+            QVERIFY2(!dialog, qPrintable(at));
+            QVERIFY2(!w->ComboBox1->view()->isVisible(), qPrintable(at));
+            // Paused where it was, not stopped and rewound.
+            QVERIFY2(position(w.get()) > 0.2, qPrintable(at));
+            key("space");
+            QTRY_VERIFY2(IsPlaying, qPrintable(at));
+        }
+    }
+
+    // The focused playlist list ignores Space (and opens on Alt+Down, as the platform's does).
+    void playlistListDoesNotPopUpOnSpace()
+    {
+        auto w = start({fixturePath("long200.mp4")});
+        QTRY_VERIFY(IsPlaying);
+        w->ComboBox1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ComboBox1));
+        key("space");
+        settleKeys();
+        QVERIFY(!IsPlaying);
+        QVERIFY(!w->ComboBox1->view()->isVisible());
+        key("alt+Down");
+        QTRY_VERIFY(w->ComboBox1->view()->isVisible());
+        key("Escape");
+        QTRY_VERIFY(!w->ComboBox1->view()->isVisible());
+    }
+
+    // A dial that has the focus still gets its keys, after the window's key handling.
+    void keysReachFocusedDial()
+    {
+        auto w = start({fixturePath("clip720.mp4")});
+        QTRY_VERIFY(IsPlaying);
+        w->acPauseExecute(nullptr);
+        TKnob* dial = w->knbOnryo;
+        const QPoint face = dial->mapToGlobal(dial->rect().center() + QPoint(0, -12));
+        xwin::xdotool({"mousemove", QString::number(face.x()), QString::number(face.y()), "click", "1"});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dial));
+        const int before = dial->Position();
+        const double t = position(w.get());
+        key("Right");
+        QTRY_COMPARE(dial->Position(), before + 1);
+        // The window stepped ten frames forward too (paused, so only the step moves it).
+        QTRY_VERIFY2(position(w.get()) > t + 0.3, qPrintable(QString::number(position(w.get()) - t)));
+        QVERIFY(!IsPlaying);
+    }
+
+    // A left click on the full-screen picture toggles play/pause, as in the window.
+    void leftClickOnFullScreenPictureToggles()
+    {
+        auto w = start({fixturePath("clip720.mp4")});
+        QTRY_VERIFY(IsPlaying);
+        media::VideoWindow* v = w->F_VideoRenderer->asVideoRenderer()->window();
+        w->acFull->trigger();
+        QTRY_VERIFY(v->isWindow() && v->isVisible());
+        QTRY_COMPARE(xwin::outerRect(v), v->screen()->geometry());
+        // Well outside where the panel lies in the window.
+        const QPoint p = v->screen()->geometry().bottomRight() - QPoint(100, 100);
+        QVERIFY(!w->Panel_Video->rect().contains(w->Panel_Video->mapFromGlobal(p)));
+        for (const bool expected : {false, true}) {
+            xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+            QTRY_COMPARE(IsPlaying, expected);
+        }
+        key("Escape");
+        QTRY_VERIFY(!v->isWindow());
+    }
+};
+
+QTEST_MAIN(TestFocus)
+#include "tst_focus.moc"
