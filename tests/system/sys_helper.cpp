@@ -105,7 +105,7 @@ int runClose(int argc, char** argv)
     const QString className = QString::fromLocal8Bit(argv[2]);
     for (int tries = 0; tries < 600; ++tries) {
         if (std::optional<sys::RunningWindow> window = sys::RunningWindow::find(className)) {
-            say(window->sendClose() ? "closed" : "refused");
+            say(window->sendClose() == sys::RunningWindow::CloseReply::Agreed ? "closed" : "refused");
             return 0;
         }
         ::usleep(100 * 1000);
