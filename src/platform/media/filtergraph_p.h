@@ -5,6 +5,7 @@
 #include "platform/media/graphbus_p.h"
 
 #include <optional>
+#include <vector>
 
 namespace media {
 
@@ -87,6 +88,8 @@ private:
     // Waits (bounded) until the pipeline has cued its frames after a seek or a state change.
     HResult waitForCue();
     void applyVolume();
+    // The audio sinks of the connected audio renderers.
+    std::vector<gst::ElementPtr> audioSinks() const;
     // Starts every audio output's sound-server stream afresh (see seek).
     void restartAudioOutputs();
     // The position inside the frame the video renderer shows, once a pause has cued it.

@@ -150,8 +150,14 @@ HResult FilterGraphImpl::currentPosition(double& seconds)
         return S_OK;
     }
     m_seekTarget.reset();
+    // The picture's time where there is a picture: that is what steps count from. (Seeks in
+    // quick succession overlap; an audio sink started afresh for the later one reported for
+    // a moment the time since the pipeline's first start, and the pipeline passes on the
+    // largest of its sinks' reports.)
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    GstElement* reporter = renderer ? renderer->element() : m_pipeline.get();
     gint64 value = 0;
-    if (gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &value) && value >= 0)
+    if (gst_element_query_position(reporter, GST_FORMAT_TIME, &value) && value >= 0)
         m_lastPosition = double(value) / GST_SECOND;
     seconds = m_lastPosition;
     return S_OK;
@@ -165,20 +171,15 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
     return renderer->prerolledFrameStart(PauseCueTimeout);
 }
 
-// A sound-server stream that has played, flushed by a seek, sometimes came back writing
-// far ahead of the server's read position (pulsesink 1.22: seen as a buffer latency of
-// years): it then took no more sound, the sink's clock stopped and, with it, the picture and
-// the position for good. Quick rate changes and steps while playing did it in most tries.
-// Starting the stream afresh (the sink through READY) before the flush never did.
-void FilterGraphImpl::restartAudioOutputs()
+std::vector<gst::ElementPtr> FilterGraphImpl::audioSinks() const
 {
+    std::vector<gst::ElementPtr> sinks;
     for (const auto& filter : m_filters) {
         auto* audio = dynamic_cast<AudioRenderer*>(filter.get());
         if (!audio || !audio->hasLinkedPad())
             continue;
         // The renderer's bin holds its elements directly.
         GstBin* bin = GST_BIN(audio->element());
-        std::vector<gst::ElementPtr> sinks;
         GST_OBJECT_LOCK(bin);
         for (GList* l = GST_BIN_CHILDREN(bin); l; l = l->next) {
             auto* element = GST_ELEMENT(l->data);
@@ -186,10 +187,21 @@ void FilterGraphImpl::restartAudioOutputs()
                 sinks.emplace_back(element, gst::Ref::Add);
         }
         GST_OBJECT_UNLOCK(bin);
-        for (const gst::ElementPtr& sink : sinks) {
-            gst_element_set_state(sink.get(), GST_STATE_READY);
-            gst_element_sync_state_with_parent(sink.get());
-        }
+    }
+    return sinks;
+}
+
+// A sound-server stream that has played, flushed by a seek, sometimes came back writing
+// far ahead of the server's read position (pulsesink 1.22: seen as a buffer latency of
+// years): it then took no more sound, the sink's clock stopped and, with it, the picture and
+// the position for good (with the system clock as the pipeline's, the sound alone). Quick
+// rate changes and steps while playing did it in most tries. Starting the stream afresh
+// (the sink through READY) before the flush never did.
+void FilterGraphImpl::restartAudioOutputs()
+{
+    for (const gst::ElementPtr& sink : audioSinks()) {
+        gst_element_set_state(sink.get(), GST_STATE_READY);
+        gst_element_sync_state_with_parent(sink.get());
     }
     m_audioMayHavePlayed = m_state == FilterState::Running;
 }
@@ -328,22 +340,20 @@ void FilterGraphImpl::recoverAudio()
 {
     double position = 0;
     currentPosition(position);
-    // Paused, the failed sink can be taken out; the flushing seek then restarts the streams
-    // that stopped with it, and running again picks the new clock.
-    gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+    // The failed sink is taken out and the new output joins the pipeline in the state it is
+    // in; the flushing seek then restarts the streams that stopped with the old one.
     bool replaced = false;
     for (const auto& filter : m_filters)
         if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
             replaced = audio->reopenOutput() || replaced;
-    if (!replaced) {
-        if (m_state == FilterState::Running)
-            gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    if (!replaced)
         return;
-    }
     applyVolume();
+    // The failed sink left the pipeline's last state change marked failed, and a failed
+    // pipeline ignores its sinks' prerolls: setting the state it is in clears the mark.
+    gst_element_set_state(m_pipeline.get(),
+                          m_state == FilterState::Running ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     seek(position, m_rate);
-    if (m_state == FilterState::Running)
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
 }
 
 } // namespace media
