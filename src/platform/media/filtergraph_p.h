@@ -5,6 +5,7 @@
 #include "platform/media/graphbus_p.h"
 
 #include <optional>
+#include <vector>
 
 namespace media {
 
@@ -87,6 +88,12 @@ private:
     // Waits (bounded) until the pipeline has cued its frames after a seek or a state change.
     HResult waitForCue();
     void applyVolume();
+    // The audio sinks of the connected audio renderers.
+    std::vector<gst::ElementPtr> audioSinks() const;
+    // Starts every audio output's sound-server stream afresh (see seek).
+    void restartAudioOutputs();
+    // The position inside the frame the video renderer shows, once a pause has cued it.
+    std::optional<double> pausedFramePosition();
     // The first video renderer in the graph (optionally: that is connected), or nullptr.
     VideoRendererImpl* firstVideoRenderer(bool connectedOnly) const;
     VideoRendererImpl* freeVideoRenderer() const;
@@ -114,6 +121,11 @@ private:
     // is still cued where it was before: the seek is made when something needs the pipeline
     // there (run, a rate change, the current image), or replaced by the next seek.
     bool m_cueDeferred = false;
+    // Set when running pauses: the position is then taken from the frame the pause leaves on
+    // screen (see currentPosition).
+    bool m_positionFromFrame = false;
+    // An audio output may have played since its stream was last started afresh.
+    bool m_audioMayHavePlayed = false;
     // The pipeline's state before openSource started a source, to go back to on failure.
     GstState m_stateBeforeOpen = GST_STATE_NULL;
 };

@@ -149,8 +149,16 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         }
         break;
     case GST_MESSAGE_CLOCK_LOST: {
+        // Only the pipeline's own clock matters: an audio sink whose stream restarts reports
+        // its clock lost although the pipeline keeps time by another one.
+        GstClock* lost = nullptr;
+        gst_message_parse_clock_lost(message, &lost);
         std::lock_guard lock(shared.mutex);
-        shared.post(GraphBus::Request::ClockLost);
+        if (!shared.pipeline)
+            break;
+        const gst::ObjectPtr<GstClock> current(gst_element_get_clock(shared.pipeline), gst::Ref::Adopt);
+        if (lost && lost == current.get())
+            shared.post(GraphBus::Request::ClockLost);
         break;
     }
     default:

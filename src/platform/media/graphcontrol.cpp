@@ -4,6 +4,8 @@
 #include "platform/media/videorenderer_p.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace media {
 
@@ -11,6 +13,17 @@ namespace {
 
 // How long stopWhenReady waits for the frame at the current position.
 constexpr GstClockTime CueTimeout = 5 * GST_SECOND;
+// How long the position after a pause waits for the frame the pause leaves on screen.
+constexpr GstClockTime PauseCueTimeout = 2 * GST_SECOND;
+
+// Any thread.
+bool isAudioSink(GstElement* element)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const char* klass =
+        factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    return klass && std::strstr(klass, "Sink") && std::strstr(klass, "Audio");
+}
 
 } // namespace
 
@@ -28,6 +41,8 @@ HResult FilterGraphImpl::run()
 {
     syncPipeline();
     m_cuedPosition.reset();
+    m_positionFromFrame = false;
+    m_audioMayHavePlayed = true;
     const HResult hr = setPipelineState(GST_STATE_PLAYING);
     m_state = FilterState::Running;
     return hr;
@@ -36,6 +51,10 @@ HResult FilterGraphImpl::run()
 HResult FilterGraphImpl::pause()
 {
     const HResult hr = setPipelineState(GST_STATE_PAUSED);
+    // Pausing a running video sink makes the frame it was waiting to show its preroll frame:
+    // the picture moves on by that frame, while the clock stopped inside the one before.
+    if (m_state == FilterState::Running)
+        m_positionFromFrame = true;
     m_state = FilterState::Paused;
     return hr;
 }
@@ -109,6 +128,15 @@ HResult FilterGraphImpl::duration(double& seconds)
 // the timestamps of its first frames are.
 HResult FilterGraphImpl::currentPosition(double& seconds)
 {
+    if (m_state != FilterState::Running && m_positionFromFrame) {
+        m_positionFromFrame = false;
+        // Paused from running: the position is the start of the frame on screen, so that steps
+        // count from it and a capture gives it.
+        if (const std::optional<double> shown = pausedFramePosition()) {
+            m_cuedPosition = *shown;
+            m_lastPosition = *shown;
+        }
+    }
     if (m_state != FilterState::Running && m_cuedPosition) {
         // Stopped or paused where a seek put it: exactly there (the sinks' reports differ by
         // the nanoseconds the file's timestamps were rounded to, and an audio sink that has
@@ -122,17 +150,68 @@ HResult FilterGraphImpl::currentPosition(double& seconds)
         return S_OK;
     }
     m_seekTarget.reset();
+    // The picture's time where there is a picture: that is what steps count from. (Seeks in
+    // quick succession overlap; an audio sink started afresh for the later one reported for
+    // a moment the time since the pipeline's first start, and the pipeline passes on the
+    // largest of its sinks' reports.)
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    GstElement* reporter = renderer ? renderer->element() : m_pipeline.get();
     gint64 value = 0;
-    if (gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &value) && value >= 0)
+    if (gst_element_query_position(reporter, GST_FORMAT_TIME, &value) && value >= 0)
         m_lastPosition = double(value) / GST_SECOND;
     seconds = m_lastPosition;
     return S_OK;
+}
+
+std::optional<double> FilterGraphImpl::pausedFramePosition()
+{
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    if (!renderer || (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark))
+        return std::nullopt; // no picture, or a seek on its way decides the position
+    return renderer->prerolledFrameStart(PauseCueTimeout);
+}
+
+std::vector<gst::ElementPtr> FilterGraphImpl::audioSinks() const
+{
+    std::vector<gst::ElementPtr> sinks;
+    for (const auto& filter : m_filters) {
+        auto* audio = dynamic_cast<AudioRenderer*>(filter.get());
+        if (!audio || !audio->hasLinkedPad())
+            continue;
+        // The renderer's bin holds its elements directly.
+        GstBin* bin = GST_BIN(audio->element());
+        GST_OBJECT_LOCK(bin);
+        for (GList* l = GST_BIN_CHILDREN(bin); l; l = l->next) {
+            auto* element = GST_ELEMENT(l->data);
+            if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && isAudioSink(element))
+                sinks.emplace_back(element, gst::Ref::Add);
+        }
+        GST_OBJECT_UNLOCK(bin);
+    }
+    return sinks;
+}
+
+// A sound-server stream that has played, flushed by a seek, sometimes came back writing
+// far ahead of the server's read position (pulsesink 1.22: seen as a buffer latency of
+// years): it then took no more sound, the sink's clock stopped and, with it, the picture and
+// the position for good (with the system clock as the pipeline's, the sound alone). Quick
+// rate changes and steps while playing did it in most tries. Starting the stream afresh
+// (the sink through READY) before the flush never did.
+void FilterGraphImpl::restartAudioOutputs()
+{
+    for (const gst::ElementPtr& sink : audioSinks()) {
+        gst_element_set_state(sink.get(), GST_STATE_READY);
+        gst_element_sync_state_with_parent(sink.get());
+    }
+    m_audioMayHavePlayed = m_state == FilterState::Running;
 }
 
 HResult FilterGraphImpl::seek(double seconds, double rate)
 {
     m_bus->rearmErrorReport();
     const int mark = m_bus->asyncDoneCount();
+    if (m_audioMayHavePlayed && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED)
+        restartAudioOutputs();
     // A cached frame on show gives way to the frame this seek cues, and to nothing older.
     VideoRendererImpl* renderer = firstVideoRenderer(true);
     if (renderer)
@@ -147,6 +226,7 @@ HResult FilterGraphImpl::seek(double seconds, double rate)
         return E_FAIL;
     }
     m_cueDeferred = false;
+    m_positionFromFrame = false;
     m_seekTarget = seconds;
     m_seekMark = mark;
     m_lastPosition = seconds;
@@ -169,6 +249,7 @@ HResult FilterGraphImpl::setCurrentPosition(double seconds)
         if (VideoRendererImpl* renderer = firstVideoRenderer(true);
             renderer && renderer->showCachedFrame(seconds)) {
             m_cueDeferred = true;
+            m_positionFromFrame = false;
             m_cuedPosition = seconds;
             m_lastPosition = seconds;
             return S_OK;
@@ -259,22 +340,20 @@ void FilterGraphImpl::recoverAudio()
 {
     double position = 0;
     currentPosition(position);
-    // Paused, the failed sink can be taken out; the flushing seek then restarts the streams
-    // that stopped with it, and running again picks the new clock.
-    gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+    // The failed sink is taken out and the new output joins the pipeline in the state it is
+    // in; the flushing seek then restarts the streams that stopped with the old one.
     bool replaced = false;
     for (const auto& filter : m_filters)
         if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
             replaced = audio->reopenOutput() || replaced;
-    if (!replaced) {
-        if (m_state == FilterState::Running)
-            gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    if (!replaced)
         return;
-    }
     applyVolume();
+    // The failed sink left the pipeline's last state change marked failed, and a failed
+    // pipeline ignores its sinks' prerolls: setting the state it is in clears the mark.
+    gst_element_set_state(m_pipeline.get(),
+                          m_state == FilterState::Running ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     seek(position, m_rate);
-    if (m_state == FilterState::Running)
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
 }
 
 } // namespace media

@@ -270,6 +270,23 @@ void VideoRendererImpl::releaseCachedFrame()
     m_shared->mailbox->release();
 }
 
+std::optional<double> VideoRendererImpl::prerolledFrameStart(GstClockTime timeout)
+{
+    // The sink reaches paused once its preroll frame is in the mailbox.
+    if (!isConnected() ||
+        gst_element_get_state(element(), nullptr, nullptr, timeout) != GST_STATE_CHANGE_SUCCESS)
+        return std::nullopt;
+    const gst::SamplePtr frame = m_shared->mailbox->shown();
+    GstBuffer* buffer = frame ? gst_sample_get_buffer(frame.get()) : nullptr;
+    const GstSegment* segment = frame ? gst_sample_get_segment(frame.get()) : nullptr;
+    if (!buffer || !segment || segment->format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return std::nullopt;
+    const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    if (start == guint64(-1))
+        return std::nullopt;
+    return double(start) / GST_SECOND;
+}
+
 HResult VideoRendererImpl::setAspectRatioMode(AspectRatioMode mode)
 {
     if (mode != AspectRatioMode::None && mode != AspectRatioMode::LetterBox)

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 namespace media {
 
 class FrameMailbox;
@@ -58,6 +60,9 @@ public:
     void releaseOnFlush();
     // Ends the hold now (the seek failed, or the stream went away).
     void releaseCachedFrame();
+    // Waits (up to `timeout`) until the renderer has the frame a pause or seek cues, and gives
+    // the stream time that frame starts at; nothing when it does not come or has no time.
+    std::optional<double> prerolledFrameStart(GstClockTime timeout);
 
 private:
     VideoRendererKind m_kind;

@@ -1,0 +1,282 @@
+// The transport under pressure, on the real window and pipelines: the frame on screen and the
+// position agree after a pause (steps and captures count from it), quick rate changes and step
+// storms across both ends leave playback running, and the picture does not stall after a start.
+#include "capture/capt.h"
+#include "controls/knob.h"
+#include "fixtures.h"
+#include "pulseserver.h"
+#include "windowtest.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QSlider>
+
+#include <cmath>
+
+namespace {
+
+// The frame of a 30 fps fixture that contains `seconds`.
+int frameAt(double seconds)
+{
+    return int(std::floor(seconds * 30 + 1e-6));
+}
+
+// Records when the video window paints, to find stalls of the picture.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget* window)
+    {
+        window->installEventFilter(this);
+        m_clock.start();
+    }
+    std::vector<qint64> times;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            times.push_back(m_clock.elapsed());
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+class TestTransport : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+    std::unique_ptr<TForm_Capture> m_capture;
+
+    // The frame the capture command grabs now.
+    int capturedFrame(TForm0123456789* w)
+    {
+        w->gamenCapture(nullptr, 9999);
+        return readBarcode(m_capture->Image1->picture());
+    }
+
+    // Playing on: the picture moves on by more than `frames` frames and the position follows.
+    static bool playsOn(TForm0123456789* w, int frames)
+    {
+        const int from = shownFrame(w);
+        const double at = position(w);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 8000) {
+            QTest::qWait(20);
+            if (shownFrame(w) > from + frames && position(w) > at + frames / 30.0 * 0.5)
+                return true;
+        }
+        qWarning("stuck at frame %d (from %d), position %.3f (from %.3f)", shownFrame(w), from, position(w),
+                 at);
+        return false;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<WindowFixture>();
+        m_capture = std::make_unique<TForm_Capture>();
+        Form_Capture = m_capture.get();
+        CaptureMode = 0;
+    }
+    void cleanup()
+    {
+        Form_Capture = nullptr;
+        m_capture.reset();
+    }
+
+    // Pausing a playing clip at several moments: the frame on screen is the one a capture
+    // gives, a one-frame step shows the next one and a ten-frame step the tenth after that.
+    void pauseAgreesWithTheFrameOnScreen_data()
+    {
+        QTest::addColumn<int>("key"); // how the user pauses
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("click on the picture") << 0;
+    }
+    void pauseAgreesWithTheFrameOnScreen()
+    {
+        QFETCH(int, key);
+        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        QVERIFY(IsPlaying);
+        QTRY_VERIFY(shownFrame(w.get()) >= 5);
+        for (int run : {3, 7, 12, 5, 9, 17}) {
+            const int from = shownFrame(w.get());
+            QTRY_VERIFY(shownFrame(w.get()) >= from + run);
+            if (key)
+                QTest::keyClick(w.get(), Qt::Key(key));
+            else
+                QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
+            QVERIFY(!IsPlaying);
+            const int captured = capturedFrame(w.get());
+            QTRY_COMPARE(shownFrame(w.get()), captured);
+            QCOMPARE(frameAt(position(w.get())), captured);
+            QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
+            QTRY_COMPARE(shownFrame(w.get()), captured + 1);
+            QTest::keyClick(w.get(), Qt::Key_Right);
+            QTRY_COMPARE(shownFrame(w.get()), captured + 11);
+            QCOMPARE(capturedFrame(w.get()), captured + 11);
+            QTest::keyClick(w.get(), Qt::Key_Space);
+            QVERIFY(IsPlaying);
+        }
+    }
+
+    // The rate sequence that froze the picture: one notch up, two down, ten quick notches
+    // down to 0.1x, the dial's end (5.0x) and a middle click (1.0x). Playback goes on after
+    // every round.
+    void rateChangeStorm()
+    {
+        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        QTRY_VERIFY(shownFrame(w.get()) >= 5);
+        for (int round = 0; round < 4; ++round) {
+            w->knbSokudoMouseWheel(120);
+            QTest::qWait(200); // the user's pace
+            w->knbSokudoMouseWheel(-120);
+            w->knbSokudoMouseWheel(-120);
+            for (int i = 0; i < 10; ++i) {
+                QTest::qWait(200);
+                w->knbSokudoMouseWheel(-120);
+            }
+            QCOMPARE(w->knbSokudo->Position(), 1);
+            QTest::qWait(200);
+            QTest::keyClick(w->knbSokudo, Qt::Key_End);
+            QCOMPARE(w->knbSokudo->Position(), 50);
+            QVERIFY2(playsOn(w.get(), 30), "at 5.0x");
+            QTest::mouseClick(w->knbSokudo, Qt::MiddleButton);
+            QCOMPARE(w->knbSokudo->Position(), 10);
+            QVERIFY2(playsOn(w.get(), 10), "at 1.0x");
+        }
+    }
+
+    // Rate changes with no pause between them, while playing, then playback goes on.
+    void rateChangesBackToBack()
+    {
+        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        QTRY_VERIFY(shownFrame(w.get()) >= 5);
+        for (int round = 0; round < 3; ++round) {
+            for (int p : {11, 9, 8, 5, 1, 50, 10, 1, 50, 3, 10})
+                w->knbSokudo->setPosition(p);
+            QVERIFY(playsOn(w.get(), 10));
+        }
+    }
+
+    // Twelve quick one-step-back presses across the start, and steps on past the end: each
+    // time playback goes on afterwards (past the end the single entry starts again).
+    void stepStormsAcrossBothEnds_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("playing") << true;
+        QTest::newRow("paused") << false;
+    }
+    void stepStormsAcrossBothEnds()
+    {
+        QFETCH(bool, playing);
+        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        for (int round = 0; round < 3; ++round) {
+            w->F_MediaPosition->setCurrentPosition(1.0 + round * 0.3);
+            if (!playing)
+                w->acPauseExecute(nullptr);
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClick(w.get(), Qt::Key_Left);
+                QTest::qWait(30);
+            }
+            QTRY_COMPARE(shownFrame(w.get()), 0);
+            if (!playing)
+                QTest::keyClick(w.get(), Qt::Key_Space);
+            QVERIFY(IsPlaying);
+            QVERIFY2(playsOn(w.get(), 10), "after steps across the start");
+        }
+        w->F_MediaPosition->setCurrentPosition(w->F_fDuration - 1.5);
+        if (!playing)
+            w->acPauseExecute(nullptr);
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(w.get(), Qt::Key_Right);
+            QTest::qWait(30);
+        }
+        if (!playing)
+            QTest::keyClick(w.get(), Qt::Key_Space);
+        // At the end the single entry opens again and plays from its start.
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) < 10, 10000);
+        QVERIFY2(playsOn(w.get(), 10), "after steps past the end");
+    }
+
+    // A long mix of what the user does: space, steps, stop, bar clicks and thumb drags, with
+    // rate changes; afterwards play still plays.
+    void longMixLeavesPlayResponding()
+    {
+        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        QTRY_VERIFY(shownFrame(w.get()) >= 3);
+        const QList<QPair<int, Qt::KeyboardModifiers>> keys = {{Qt::Key_Space, {}},
+                                                               {Qt::Key_Right, Qt::AltModifier},
+                                                               {Qt::Key_Left, {}},
+                                                               {Qt::Key_Right, {}},
+                                                               {Qt::Key_Space, {}},
+                                                               {Qt::Key_Left, Qt::ShiftModifier},
+                                                               {Qt::Key_Right, Qt::ControlModifier}};
+        for (int i = 0; i < 120; ++i) {
+            switch (i % 9) {
+            case 0:
+                w->acStopExecute(nullptr);
+                w->acPlayExecute(nullptr);
+                break;
+            case 3:
+                w->ProgressBar1MouseDown(Qt::LeftButton, (i * 37) % w->ProgressBar1->width());
+                break;
+            case 5:
+                w->TrackBar1->setSliderDown(true);
+                w->TrackBar1->setValue((i * 7) % 50);
+                w->TrackBar1->setValue((i * 7 + 1) % 50);
+                w->TrackBar1->setSliderDown(false);
+                break;
+            case 7:
+                w->knbSokudo->setPosition(i % 2 ? 20 : 10);
+                break;
+            default:
+                QTest::keyClick(w.get(), Qt::Key(keys[i % keys.size()].first), keys[i % keys.size()].second);
+            }
+            QTest::qWait(i % 4 * 15);
+        }
+        w->knbSokudo->setPosition(10);
+        if (!IsPlaying)
+            QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(IsPlaying);
+        QVERIFY(playsOn(w.get(), 15));
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(playsOn(w.get(), 15));
+    }
+
+    // After a start with a file the picture moves on without a stall (a frozen picture of a
+    // second or more) in its first five seconds. The sound server is a fresh one whose sink
+    // is idle, as on a desktop where nothing plays: a stream joining it waits out over a
+    // second of the sink's latency.
+    void noStallAfterStart()
+    {
+        if (!PulseServer::available())
+            QSKIP("no pulseaudio");
+        PulseEnvironment env;
+        PulseServer server(env, {PulseServer::nullSink(2)});
+        QVERIFY(server.waitReady());
+        auto w = m_fx->create({fixturePath("clip60.mp4")}, false);
+        auto* video = w->F_VideoRenderer->asVideoRenderer()->window();
+        PaintLog log(video);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) >= 5.0, 15000);
+        QVERIFY(log.times.size() > 30);
+        qint64 worst = 0;
+        for (size_t i = 1; i < log.times.size(); ++i)
+            worst = std::max(worst, log.times[i] - log.times[i - 1]);
+        qInfo("%zu paints in the first 5 s, longest gap %lld ms", log.times.size(), worst);
+        QVERIFY2(worst < 1000, qPrintable(QString::number(worst)));
+    }
+};
+
+QTEST_MAIN(TestTransport)
+#include "tst_transport.moc"
