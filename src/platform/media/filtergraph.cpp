@@ -15,12 +15,6 @@ std::shared_ptr<FilterGraph> FilterGraph::create()
 
 FilterGraphImpl::FilterGraphImpl() : m_pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink)
 {
-    // The picture keeps time by the system clock, and the sound output follows it (an audio
-    // sink slaves to the pipeline's clock). A sound server's clock stands still while a stream
-    // joining an idle sink waits out the sink's latency (1.5 s on a null sink), and the picture
-    // stood still with it.
-    const gst::ObjectPtr<GstClock> clock(gst_system_clock_obtain(), gst::Ref::Adopt);
-    gst_pipeline_use_clock(GST_PIPELINE(m_pipeline.get()), clock.get());
     m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
 }
 

@@ -90,6 +90,8 @@ private:
     void applyVolume();
     // The audio sinks of the connected audio renderers.
     std::vector<gst::ElementPtr> audioSinks() const;
+    // Picks the clock the next run keeps time by (see run).
+    void chooseClock();
     // Starts every audio output's sound-server stream afresh (see seek).
     void restartAudioOutputs();
     // The position inside the frame the video renderer shows, once a pause has cued it.

@@ -37,9 +37,26 @@ HResult FilterGraphImpl::setPipelineState(GstState state)
     return gst_element_set_state(m_pipeline.get(), state) == GST_STATE_CHANGE_FAILURE ? E_FAIL : S_OK;
 }
 
+// A graph with a picture keeps time by the system clock, and its sound output follows it (an
+// audio sink slaves to the pipeline's clock): a sound server's clock stands still while a stream
+// joining an idle output waits out the output's latency (1.5 s on a null sink), and the picture
+// stood still with it. Sound alone keeps the output's own clock, so that none of it is dropped
+// while the output starts.
+void FilterGraphImpl::chooseClock()
+{
+    GstPipeline* pipeline = GST_PIPELINE(m_pipeline.get());
+    if (firstVideoRenderer(true)) {
+        const gst::ObjectPtr<GstClock> clock(gst_system_clock_obtain(), gst::Ref::Adopt);
+        gst_pipeline_use_clock(pipeline, clock.get());
+    } else {
+        gst_pipeline_auto_clock(pipeline);
+    }
+}
+
 HResult FilterGraphImpl::run()
 {
     syncPipeline();
+    chooseClock();
     m_cuedPosition.reset();
     m_positionFromFrame = false;
     m_audioMayHavePlayed = true;
