@@ -306,6 +306,9 @@ void TestGraphBuild::repeatedOpensLeakNothing()
     const int threads = entriesIn("/proc/self/task");
     for (int i = 0; i < 40; ++i)
         cycle();
-    QTRY_COMPARE(entriesIn("/proc/self/task"), threads);
+    // A leak shows as more threads; the first sample may still have caught threads of the
+    // last warm-up graph on their way out (seen in the sanitizer build: 11, then 4).
+    QTRY_VERIFY2(entriesIn("/proc/self/task") <= threads,
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(entriesIn("/proc/self/task")).arg(threads)));
     QCOMPARE(entriesIn("/proc/self/fd"), fds);
 }
