@@ -3,7 +3,7 @@
 #include "app/unit1.h"
 
 #include "app/handover.h"
-#include "app/placement.h"
+#include "controls/placement.h"
 #include "capture/capt.h"
 #include "controls/knob.h"
 #include "platform/media/filtergraph.h"

@@ -1,7 +1,7 @@
 #include "capture/capt.h"
 
 #include "app/dialogs.h"
-#include "app/placement.h"
+#include "controls/placement.h"
 #include "app/unit1.h"
 #include "capture/grabtext.h"
 

@@ -1,6 +1,6 @@
 #include "settings/okcancl.h"
 
-#include "app/placement.h"
+#include "controls/placement.h"
 #include "app/unit1.h"
 
 #include <QCheckBox>

@@ -26,6 +26,31 @@
 
 #include "controls/knob.h"
 
+namespace {
+
+// Closes any modal window that opens, an Open dialog too (ModalWatcher answers only message
+// boxes), and remembers that one did.
+class ModalCloser : public QObject
+{
+public:
+    ModalCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen = true;
+                modal->close();
+            }
+        });
+        m_timer.start(20);
+    }
+    bool seen = false;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
 class TestFocus : public QObject
 {
     Q_OBJECT
@@ -117,18 +142,10 @@ private Q_SLOTS:
     void spaceWithoutFileDoesNothing()
     {
         auto w = start();
-        bool dialog = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (auto* modal = QApplication::activeModalWidget()) {
-                dialog = true;
-                modal->close();
-            }
-        });
-        poll.start(20);
+        ModalCloser dialog;
         key("space");
         settleKeys();
-        QVERIFY(!dialog);
+        QVERIFY(!dialog.seen);
         QCOMPARE(w->ComboBox1->count(), 0);
     }
 
@@ -139,15 +156,7 @@ private Q_SLOTS:
         auto w = start({fixturePath("long200.mp4")});
         QTRY_VERIFY(IsPlaying);
         QTRY_VERIFY(position(w.get()) > 0.2);
-        bool dialog = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (auto* modal = QApplication::activeModalWidget()) {
-                dialog = true;
-                modal->close();
-            }
-        });
-        poll.start(20);
+        ModalCloser dialog;
         QList<QWidget*> ring = tabRing();
         ring.prepend(nullptr); // the focus where it is after the ring: wherever Tab left it
         QVERIFY(ring.contains(w->ComboBox1));
@@ -158,7 +167,7 @@ private Q_SLOTS:
             key("space");
             settleKeys();
             QVERIFY2(!IsPlaying, qPrintable(at));
-            QVERIFY2(!dialog, qPrintable(at));
+            QVERIFY2(!dialog.seen, qPrintable(at));
             QVERIFY2(!w->ComboBox1->view()->isVisible(), qPrintable(at));
             // Paused where it was, not stopped and rewound.
             QVERIFY2(position(w.get()) > 0.2, qPrintable(at));

@@ -113,6 +113,14 @@ bool AudioRenderer::reopenOutput()
     return true;
 }
 
+void AudioRenderer::restartOutput()
+{
+    if (m_silent || !m_output)
+        return;
+    gst_element_set_state(m_output.get(), GST_STATE_READY);
+    gst_element_sync_state_with_parent(m_output.get());
+}
+
 void AudioRenderer::setGain(double gain)
 {
     g_object_set(m_gainElement.get(), "volume", gain, nullptr);

@@ -5,7 +5,6 @@
 #include "platform/media/graphbus_p.h"
 
 #include <optional>
-#include <vector>
 
 namespace media {
 
@@ -88,8 +87,6 @@ private:
     // Waits (bounded) until the pipeline has cued its frames after a seek or a state change.
     HResult waitForCue();
     void applyVolume();
-    // The audio sinks of the connected audio renderers.
-    std::vector<gst::ElementPtr> audioSinks() const;
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
     // Starts every audio output's sound-server stream afresh (see seek).

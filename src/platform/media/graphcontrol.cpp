@@ -4,8 +4,6 @@
 #include "platform/media/videorenderer_p.h"
 
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace media {
 
@@ -15,15 +13,6 @@ namespace {
 constexpr GstClockTime CueTimeout = 5 * GST_SECOND;
 // How long the position after a pause waits for the frame the pause leaves on screen.
 constexpr GstClockTime PauseCueTimeout = 2 * GST_SECOND;
-
-// Any thread.
-bool isAudioSink(GstElement* element)
-{
-    GstElementFactory* factory = gst_element_get_factory(element);
-    const char* klass =
-        factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-    return klass && std::strstr(klass, "Sink") && std::strstr(klass, "Audio");
-}
 
 } // namespace
 
@@ -188,26 +177,6 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
     return renderer->prerolledFrameStart(PauseCueTimeout);
 }
 
-std::vector<gst::ElementPtr> FilterGraphImpl::audioSinks() const
-{
-    std::vector<gst::ElementPtr> sinks;
-    for (const auto& filter : m_filters) {
-        auto* audio = dynamic_cast<AudioRenderer*>(filter.get());
-        if (!audio || !audio->hasLinkedPad())
-            continue;
-        // The renderer's bin holds its elements directly.
-        GstBin* bin = GST_BIN(audio->element());
-        GST_OBJECT_LOCK(bin);
-        for (GList* l = GST_BIN_CHILDREN(bin); l; l = l->next) {
-            auto* element = GST_ELEMENT(l->data);
-            if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && isAudioSink(element))
-                sinks.emplace_back(element, gst::Ref::Add);
-        }
-        GST_OBJECT_UNLOCK(bin);
-    }
-    return sinks;
-}
-
 // A sound-server stream that has played, flushed by a seek, sometimes came back writing
 // far ahead of the server's read position (pulsesink 1.22: seen as a buffer latency of
 // years): it then took no more sound, the sink's clock stopped and, with it, the picture and
@@ -216,10 +185,9 @@ std::vector<gst::ElementPtr> FilterGraphImpl::audioSinks() const
 // (the sink through READY) before the flush never did.
 void FilterGraphImpl::restartAudioOutputs()
 {
-    for (const gst::ElementPtr& sink : audioSinks()) {
-        gst_element_set_state(sink.get(), GST_STATE_READY);
-        gst_element_sync_state_with_parent(sink.get());
-    }
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
+            audio->restartOutput();
     m_audioMayHavePlayed = m_state == FilterState::Running;
 }
 

@@ -1,4 +1,4 @@
-#include "app/placement.h"
+#include "controls/placement.h"
 
 #include <QEvent>
 #include <QWidget>
