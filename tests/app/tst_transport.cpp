@@ -186,7 +186,12 @@ private Q_SLOTS:
                 QTest::keyClick(w.get(), Qt::Key_Left);
                 QTest::qWait(30);
             }
-            QTRY_COMPARE(shownFrame(w.get()), 0);
+            // Paused, the picture rests on frame 0; playing, it goes on from the start at once,
+            // so only its being back near the start can be seen.
+            if (playing)
+                QTRY_VERIFY(shownFrame(w.get()) < 15);
+            else
+                QTRY_COMPARE(shownFrame(w.get()), 0);
             if (!playing)
                 QTest::keyClick(w.get(), Qt::Key_Space);
             QVERIFY(IsPlaying);
