@@ -6,6 +6,7 @@
 // Runs offscreen; the frame number is the clip's barcode (bench/make_media.sh).
 #include "app/unit1.h"
 #include "capture/capt.h"
+#include "capture/capturecontroller.h"
 #include "platform/media/filtergraph.h"
 #include "settings/okcancl.h"
 
@@ -57,18 +58,17 @@ void send(QWidget* bar, QEvent::Type type, int x)
 
 int captureRun(const QString& file, int mode, const QStringList& times)
 {
-    TForm_Capture form;
-    Form_Capture = &form;
-    CaptureMode = mode;
+    capture::CaptureController controller(nullptr);
+    controller.setMode(capture::Mode(mode));
+    TForm_Capture& form = *controller.captureWindow();
     for (const QString& text : times) {
         const double t = text.toDouble();
         QElapsedTimer timer;
         timer.start();
-        const bool ok = CaptureFrame(file, 9999, t);
+        const bool ok = controller.captureFrame(file, t);
         const double ms = timer.nsecsElapsed() / 1e6;
         std::printf("%.3f %.2f %d %d\n", t, ms, ok ? readFrame(form.Image1->picture()) : -1, expectedFrame(t));
     }
-    Form_Capture = nullptr;
     return 0;
 }
 
@@ -79,10 +79,8 @@ int hoverRun(const QString& file)
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[keikoku]\r\nOnOff=0\r\n");
     ini.close();
-    TForm_Capture2 preview;
-    Form_Capture2 = &preview;
     TForm0123456789 w({file}, dir.path());
-    OKRightDlg = nullptr;
+    TForm_Capture2& preview = *w.captureController().preview();
     w.show();
     // Hovering over a paused picture: the playing graph does not compete for the two cores.
     w.acPauseExecute(nullptr);
@@ -107,7 +105,6 @@ int hoverRun(const QString& file)
         seed = seed * 1103515245u + 12345u;
         measure("jump", int((seed >> 8) % 759));
     }
-    Form_Capture2 = nullptr;
     return 0;
 }
 

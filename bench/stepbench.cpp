@@ -90,7 +90,6 @@ int main(int argc, char** argv)
         ini.write("[keikoku]\r\nOnOff=0\r\n");
     ini.close();
     TForm0123456789 w({clip}, dir.path());
-    OKRightDlg = nullptr;
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "stepbench: window not exposed\n");

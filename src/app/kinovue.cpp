@@ -2,7 +2,7 @@
 #include "app/handover.h"
 #include "app/qtjapanese.h"
 #include "app/unit1.h"
-#include "capture/capt.h"
+#include "capture/capturecontroller.h"
 #include "platform/media/warmup.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/instancemutex.h"
@@ -19,9 +19,6 @@ namespace {
 
 const QString MutexName = QStringLiteral("MyUniqueAppMutex_Kinovue");
 const QString WindowClass = QStringLiteral("TForm0123456789");
-
-// Lives until the program ends: the hand-over record points into it.
-QString HandOverPath;
 
 // How long a take-over start waits for its turn while earlier ones start up.
 constexpr int TakeOverTurnWaitMs = 30000;
@@ -78,16 +75,16 @@ int main(int argc, char* argv[])
     // The decoders' libraries load on the second core while the windows are built.
     const media::WarmUp mediaWarmUp;
     auto mainWindow = std::make_unique<TForm0123456789>(arguments);
-    auto capture = std::make_unique<TForm_Capture>();
-    Form_Capture = capture.get();
+    mainWindow->captureController().captureWindow();
     auto about = std::make_unique<TAboutBox>();
-    AboutBox = about.get();
-    auto preview = std::make_unique<TForm_Capture2>();
-    Form_Capture2 = preview.get();
+    mainWindow->setAboutBox(about.get());
+    mainWindow->captureController().preview();
     auto notice = std::make_unique<TOKRightDlg>(mainWindow.get());
-    OKRightDlg = notice.get();
+    mainWindow->setStartupNotice(notice.get());
 
     // A take-over instance hands its first path to its own closed window once its loop ends.
+    // The hand-over record points into this string.
+    QString handOverPath;
     bool handedOver = false;
     const auto handOver = [&] {
         if (!takeOver || handedOver)
@@ -96,8 +93,8 @@ int main(int argc, char* argv[])
         // A path the list cannot hold was refused, with its message, when this instance started.
         if (TForm0123456789::listEntryRefusal(arguments.first()))
             return;
-        HandOverPath = arguments.first();
-        const HandOverData data = makeHandOverData(HandOverPath);
+        handOverPath = arguments.first();
+        const HandOverData data = makeHandOverData(handOverPath);
         try {
             mainWindow->WMHandoverFile(&data);
         } catch (...) {
@@ -134,12 +131,7 @@ int main(int argc, char* argv[])
     }
     instanceMutex.close();
 
-    OKRightDlg = nullptr;
-    Form_Capture2 = nullptr;
-    AboutBox = nullptr;
-    Form_Capture = nullptr;
     notice.reset();
     mainWindow.reset();
-    MeterInfo.reset();
     return result;
 }

@@ -3,13 +3,15 @@
 #include "app/unit1.h"
 
 #include "app/handover.h"
-#include "controls/placement.h"
-#include "capture/capt.h"
-#include "controls/knob.h"
+#include "capture/capturecontroller.h"
+#include "platform/audio/outputmeter.h"
 #include "platform/media/filtergraph.h"
 #include "platform/system/filesfolder.h"
 #include "playlist/dropfile.h"
+#include "settings/about.h"
 #include "settings/okcancl.h"
+#include "widgets/knob.h"
+#include "widgets/placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,10 +83,9 @@ QRect keepOnScreen(int left, int top, int width, int height)
 TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& appDir, QWidget* parent)
     : QMainWindow(parent), m_arguments(arguments),
       m_appDir(appDir.isEmpty() ? sys::filesFolder(QCoreApplication::applicationDirPath()) : appDir),
-      m_keyPreview(std::make_unique<KeyPreview>(this)), m_placement(new OuterPlacement(this))
+      m_keyPreview(std::make_unique<KeyPreview>(this)), m_placement(new OuterPlacement(this)),
+      m_capture(std::make_unique<capture::CaptureController>([this] { return outerBounds().topLeft(); }))
 {
-    // Code reached from the creation handler finds the window through the global.
-    Form0123456789 = this;
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
     createMenus();
@@ -95,30 +96,25 @@ TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& ap
 TForm0123456789::~TForm0123456789()
 {
     FormDestroy();
-    if (Form0123456789 == this)
-        Form0123456789 = nullptr;
 }
 
 void TForm0123456789::FormCreate()
 {
-    MediaLoaded = false;
+    m_loaded = false;
     onryoInit();
     sokudoInit();
     styleSetting(this);
     iniYomu(this);
-    cbxStyle->setCurrentIndex(StyleIndex);
-    styleHenko(StyleIndex);
+    cbxStyle->setCurrentIndex(m_settings.style);
+    styleHenko(m_settings.style);
     createMeter();
-    IsPlaying = false;
+    m_playing = false;
     CheckBox_KeepAspect->setChecked(true);
     tbAspect->setChecked(true);
     tbSelect->setText(pmVMR9->text());
-    CaptureMode = 0;
+    m_capture->setMode(capture::Mode::Vmr9);
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
-    AppDir = m_appDir;
-    if (!AppDir.endsWith(QLatin1Char('/')))
-        AppDir += QLatin1Char('/');
     loadList();
     for (const QString& argument : std::as_const(m_arguments)) {
         // A refused path is reported and skipped. A list file that cannot be written was
@@ -148,15 +144,29 @@ void TForm0123456789::FormShow()
 {
     // The saved values are the outer bounds, frame included; the frame is known only once
     // the window manager has framed the window, so the placement corrects itself then.
-    const QRect bounds = keepOnScreen(SavedLeft, SavedTop, SavedWidth, SavedHeight);
+    const QRect& saved = m_settings.bounds;
+    const QRect bounds = keepOnScreen(saved.left(), saved.top(), saved.width(), saved.height());
     m_placement->place([bounds](const QMargins& frame) { return OuterPlacement::clientFor(bounds, frame); });
-    if (ShowNotice && OKRightDlg) {
+    if (m_settings.showNotice && m_notice) {
         // Shown once the window is on screen; the main window waits while it is open.
-        QTimer::singleShot(0, this, [] {
-            if (OKRightDlg)
-                OKRightDlg->exec();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_notice)
+                return;
+            m_notice->exec();
+            if (m_notice)
+                m_settings.showNotice = m_notice->showNextTime();
         });
     }
+}
+
+void TForm0123456789::setStartupNotice(TOKRightDlg* notice)
+{
+    m_notice = notice;
+}
+
+void TForm0123456789::setAboutBox(TAboutBox* about)
+{
+    m_about = about;
 }
 
 QRect TForm0123456789::outerBounds() const
@@ -222,15 +232,14 @@ void TForm0123456789::setStatusText(int i, const QString& text)
 
 QString TForm0123456789::settingsPath() const
 {
-    // In the files' folder, whatever AppDir holds at the moment (the settings are read before
-    // AppDir is set); named after the executable.
+    // In the files' folder, named after the executable.
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     return QDir(m_appDir).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
 QString TForm0123456789::listPath() const
 {
-    return AppDir + QStringLiteral("kinovueCOMBO.txt");
+    return QDir(m_appDir).filePath(QStringLiteral("kinovueCOMBO.txt"));
 }
 
 void TForm0123456789::connectHandlers()

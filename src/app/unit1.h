@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/system/textcodec.h"
+#include "settings/settings.h"
 
+#include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -10,6 +13,7 @@
 
 class QAction;
 class QComboBox;
+class QInputEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -21,8 +25,15 @@ class QToolButton;
 class TDropFile;
 class TKnob;
 
+class TAboutBox;
+class TOKRightDlg;
+
 namespace audio {
 class OutputMeter;
+}
+
+namespace capture {
+class CaptureController;
 }
 
 namespace media {
@@ -212,8 +223,8 @@ public:
 
     // --- Capture and preview (capture/) ---
     void acSaveExecute(QObject* sender);
-    void gamenCapture(QObject* sender, int sOrc);
-    void gamenCapture2(QObject* sender, int sOrc, double jikan);
+    void gamenCapture(QObject* sender);
+    void gamenCapture2(QObject* sender, double jikan);
     void pmVMR9Click(QObject* sender);
     void pmVMR7Click(QObject* sender);
     void pmVideoClick(QObject* sender);
@@ -234,6 +245,21 @@ public:
     void styleHenko(int ban);
     void cbxStyleChange(QObject* sender);
     void acAboutExecute(QObject* sender);
+
+    // The windows made at start-up that the main window shows: the notice (at the first showing,
+    // when the settings ask for it) and the About box. Without them, neither is shown.
+    void setStartupNotice(TOKRightDlg* notice);
+    void setAboutBox(TAboutBox* about);
+
+    // The values of the settings file as they stand (written on close).
+    const Settings& settings() const { return m_settings; }
+    capture::CaptureController& captureController() { return *m_capture; }
+    // The default output's peak meter, bound at start-up; empty without a sound server.
+    const std::shared_ptr<audio::OutputMeter>& outputMeter() const { return m_meter; }
+    void releaseOutputMeter() { m_meter.reset(); }
+    // A file is open and playing / has been opened since the start.
+    bool isPlaying() const { return m_playing; }
+    bool mediaLoaded() const { return m_loaded; }
 
     // The settings file and the list file of this program.
     QString settingsPath() const;
@@ -258,6 +284,15 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The last key or wheel event previewed, to tell a new input from one propagated upwards.
+    struct Delivery
+    {
+        QPointer<QWidget> widget;
+        QEvent::Type type = QEvent::None;
+        quint64 timestamp = 0;
+    };
+    bool firstDelivery(QWidget* widget, const QInputEvent* e);
+
     void createLayout();
     void createMenus();
     void connectHandlers();
@@ -268,22 +303,12 @@ private:
     std::unique_ptr<QObject> m_keyPreview;
     bool m_shownOnce = false;
     OuterPlacement* m_placement = nullptr; // a child object
+    Settings m_settings;
+    std::unique_ptr<capture::CaptureController> m_capture;
+    std::shared_ptr<audio::OutputMeter> m_meter;
+    QPointer<TOKRightDlg> m_notice;
+    QPointer<TAboutBox> m_about;
+    bool m_playing = false;
+    bool m_loaded = false;
+    Delivery m_lastDelivery;
 };
-
-// Program-wide values shared by the main window's subsystems.
-inline TForm0123456789* Form0123456789 = nullptr;
-inline bool IsPlaying = false;
-inline bool MediaLoaded = false;
-inline int CaptureMode = 0;
-inline QString AppDir;
-inline int SavedTop = 0;
-inline int SavedLeft = 0;
-inline int SavedWidth = 0;
-inline int SavedHeight = 0;
-inline bool ShowNotice = false;
-inline int StyleIndex = 0;
-inline int RateSetting = 0;
-inline int VolumeSetting = 0;
-inline int LastHoverX = 0;
-// The default output's peak meter, bound at start-up; empty without a sound server.
-inline std::shared_ptr<audio::OutputMeter> MeterInfo;

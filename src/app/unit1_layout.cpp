@@ -1,8 +1,8 @@
 // The main window's controls, menus and actions, as the layout lays them out.
 #include "app/unit1.h"
 
-#include "controls/knob.h"
-#include "controls/progressbar.h"
+#include "widgets/knob.h"
+#include "widgets/progressbar.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -38,11 +38,7 @@ TForm_Capture2::TForm_Capture2(QWidget* parent)
     Image2->setGeometry(rect());
 }
 
-TForm_Capture2::~TForm_Capture2()
-{
-    if (Form_Capture2 == this)
-        Form_Capture2 = nullptr;
-}
+TForm_Capture2::~TForm_Capture2() = default;
 
 bool TForm_Capture2::CaptureByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
 {

@@ -1,9 +1,8 @@
 #include "capture/capt.h"
 
-#include "app/dialogs.h"
-#include "controls/placement.h"
-#include "app/unit1.h"
 #include "capture/grabtext.h"
+#include "widgets/messages.h"
+#include "widgets/placement.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -91,11 +90,7 @@ TForm_Capture::TForm_Capture(QWidget* parent)
     resize(320, 253);
 }
 
-TForm_Capture::~TForm_Capture()
-{
-    if (Form_Capture == this)
-        Form_Capture = nullptr;
-}
+TForm_Capture::~TForm_Capture() = default;
 
 void TForm_Capture::showEvent(QShowEvent* e)
 {
@@ -107,10 +102,10 @@ void TForm_Capture::showEvent(QShowEvent* e)
 void TForm_Capture::FormShow()
 {
     // Outer corner on the main window's outer corner, once this window's frame is known too.
-    if (Form0123456789) {
+    if (m_anchor) {
         if (!m_placement)
             m_placement = new OuterPlacement(this);
-        const QPoint corner = Form0123456789->outerBounds().topLeft();
+        const QPoint corner = m_anchor();
         m_placement->place([this, corner](const QMargins& frame) {
             return OuterPlacement::clientAt(corner, size(), frame);
         });
@@ -126,8 +121,7 @@ void TForm_Capture::resizeEvent(QResizeEvent* e)
 
 void TForm_Capture::measureArea()
 {
-    CaptureAreaWidth = width();
-    CaptureAreaHeight = height() - Panel1Height - StatusBarHeight;
+    m_areaSize = QSize(width(), height() - Panel1Height - StatusBarHeight);
 }
 
 void TForm_Capture::ShowStatus(const QString& text)
@@ -202,7 +196,7 @@ void TForm_Capture::Button_SaveAsClick(QObject*)
     const QString path = runSaveDialog();
     if (path.isEmpty())
         return;
-    Image1_to_Image2(CaptureAreaWidth, CaptureAreaHeight);
+    Image1_to_Image2(m_areaSize.width(), m_areaSize.height());
     saveBitmap(Image2->picture(), path);
 }
 
@@ -210,7 +204,7 @@ void TForm_Capture::Button_CopyClick(QObject*)
 {
     if (Image1->picture().isNull())
         return;
-    Image1_to_Image2(CaptureAreaWidth, CaptureAreaHeight);
+    Image1_to_Image2(m_areaSize.width(), m_areaSize.height());
     copyBitmap(Image2->picture());
 }
 

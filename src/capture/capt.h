@@ -48,7 +48,13 @@ public:
 
     // Where the save commands get the file name from: by default SaveDialog1 (empty when the
     // user cancels). Tests put a function of their own here.
-    static inline std::function<QString(TForm_Capture*)> askFileName;
+    std::function<QString(TForm_Capture*)> askFileName;
+
+    // Where the window's outer top-left corner goes each time it is shown; unset, it stays where
+    // it is.
+    void setAnchor(std::function<QPoint()> corner) { m_anchor = std::move(corner); }
+    // The image area: the client area less the button strip and the status bar.
+    QSize areaSize() const { return m_areaSize; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -62,6 +68,8 @@ private:
     void copyBitmap(const QImage& image);
 
     OuterPlacement* m_placement = nullptr; // a child object
+    std::function<QPoint()> m_anchor;
+    QSize m_areaSize;
 };
 
 // The hover preview: a small borderless window above the progress bar.
@@ -92,20 +100,3 @@ private:
     struct Kept;
     std::unique_ptr<Kept> m_kept;
 };
-
-inline TForm_Capture* Form_Capture = nullptr;
-inline TForm_Capture2* Form_Capture2 = nullptr;
-
-// The image area of the capture window (its client area less the button strip and status bar).
-inline int CaptureAreaWidth = 0;
-inline int CaptureAreaHeight = 0;
-
-// Creates the window if it is missing (owned by the application object, as at start-up).
-void EnsureCaptureForm();
-void EnsurePreviewForm();
-
-// Grab the frame of `path` at `seconds` in the current capture mode into the capture window
-// (which is shown first) or into the preview window. `sOrc` is passed through and selects
-// nothing. True when a picture was loaded.
-bool CaptureFrame(const QString& path, int sOrc, double seconds);
-bool PreviewFrame(const QString& path, int sOrc, double seconds);

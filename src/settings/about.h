@@ -25,5 +25,3 @@ protected:
 private:
     bool m_placed = false;
 };
-
-inline TAboutBox* AboutBox = nullptr;

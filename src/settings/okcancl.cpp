@@ -1,7 +1,6 @@
 #include "settings/okcancl.h"
 
-#include "controls/placement.h"
-#include "app/unit1.h"
+#include "widgets/placement.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -78,7 +77,7 @@ void TOKRightDlg::OKBtnClick()
 
 void TOKRightDlg::FormClose()
 {
-    ShowNotice = !CheckBox1->isChecked();
+    m_showNextTime = !CheckBox1->isChecked();
 }
 
 void TOKRightDlg::done(int result)

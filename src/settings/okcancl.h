@@ -27,12 +27,14 @@ public:
 
     void done(int result) override;
 
+    // Whether the notice is to be shown at the next start, as the box read when it closed.
+    bool showNextTime() const { return m_showNextTime; }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     OuterPlacement* m_placement = nullptr; // a child object
+    bool m_showNextTime = true;
 };
-
-inline TOKRightDlg* OKRightDlg = nullptr;

@@ -1,8 +1,5 @@
-// The settings file: read once at creation, written on every close request.
-#include "app/unit1.h"
+#include "settings/settings.h"
 
-#include "app/dialogs.h"
-#include "controls/knob.h"
 #include "platform/system/profilefile.h"
 
 namespace {
@@ -11,37 +8,39 @@ const QString Video = QStringLiteral("video");
 const QString Keikoku = QStringLiteral("keikoku");
 } // namespace
 
-void TForm0123456789::iniYomu(QObject*)
+Settings readSettings(const QString& path)
 {
-    const sys::ProfileFile ini(settingsPath());
-    SavedTop = ini.readInteger(Form, QStringLiteral("top"), 10);
-    SavedLeft = ini.readInteger(Form, QStringLiteral("left"), 10);
-    SavedHeight = ini.readInteger(Form, QStringLiteral("height"), 500);
-    SavedWidth = ini.readInteger(Form, QStringLiteral("width"), 750);
-    StyleIndex = ini.readInteger(Form, QStringLiteral("style"), 0);
-    RateSetting = ini.readInteger(Video, QStringLiteral("sokudoVar"), 10);
-    VolumeSetting = ini.readInteger(Video, QStringLiteral("onryoVar"), 50);
-    knbSokudo->setPosition(RateSetting);
-    knbOnryo->setPosition(VolumeSetting);
-    ShowNotice = ini.readInteger(Keikoku, QStringLiteral("OnOff"), 1) != 0;
+    const sys::ProfileFile ini(path);
+    const Settings defaults;
+    Settings s;
+    const int top = ini.readInteger(Form, QStringLiteral("top"), defaults.bounds.top());
+    const int left = ini.readInteger(Form, QStringLiteral("left"), defaults.bounds.left());
+    const int height = ini.readInteger(Form, QStringLiteral("height"), defaults.bounds.height());
+    const int width = ini.readInteger(Form, QStringLiteral("width"), defaults.bounds.width());
+    s.bounds = QRect(left, top, width, height);
+    s.style = ini.readInteger(Form, QStringLiteral("style"), defaults.style);
+    s.rate = ini.readInteger(Video, QStringLiteral("sokudoVar"), defaults.rate);
+    s.volume = ini.readInteger(Video, QStringLiteral("onryoVar"), defaults.volume);
+    s.showNotice = ini.readInteger(Keikoku, QStringLiteral("OnOff"), 1) != 0;
+    return s;
 }
 
-bool TForm0123456789::iniKaku(QObject*)
+std::optional<QString> writeSettings(const QString& path, const Settings& s)
 {
-    sys::ProfileFile ini(settingsPath());
-    const QRect bounds = outerBounds();
+    sys::ProfileFile ini(path);
     const std::pair<const QString*, std::pair<const char*, int>> values[] = {
-        {&Form, {"top", bounds.top()}},        {&Form, {"left", bounds.left()}},
-        {&Form, {"height", bounds.height()}},  {&Form, {"width", bounds.width()}},
-        {&Form, {"style", StyleIndex}},        {&Video, {"sokudoVar", RateSetting}},
-        {&Video, {"onryoVar", VolumeSetting}}, {&Keikoku, {"OnOff", ShowNotice ? 1 : 0}},
+        {&Form, {"top", s.bounds.top()}},
+        {&Form, {"left", s.bounds.left()}},
+        {&Form, {"height", s.bounds.height()}},
+        {&Form, {"width", s.bounds.width()}},
+        {&Form, {"style", s.style}},
+        {&Video, {"sokudoVar", s.rate}},
+        {&Video, {"onryoVar", s.volume}},
+        {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
     };
     for (const auto& [section, entry] : values) {
-        // The first failed write is reported and stops the rest, the list file included.
-        if (const auto error = ini.writeInteger(*section, QString::fromLatin1(entry.first), entry.second)) {
-            reportError(*error);
-            return false;
-        }
+        if (auto error = ini.writeInteger(*section, QString::fromLatin1(entry.first), entry.second))
+            return error;
     }
-    return saveList();
+    return std::nullopt;
 }

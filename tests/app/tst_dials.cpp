@@ -1,8 +1,8 @@
 // The rate and volume dials as the main window applies them, and the output level bars.
-#include "controls/knob.h"
 #include "fixtures.h"
-#include "playback/dials.h"
+#include "player/dials.h"
 #include "pulseserver.h"
+#include "widgets/knob.h"
 #include "windowtest.h"
 
 #include <QElapsedTimer>
@@ -49,8 +49,8 @@ private Q_SLOTS:
         w->knbOnryoMouseDown(Qt::MiddleButton);
         QCOMPARE(w->knbOnryo->Position(), 0);
         // No graph yet: the read values stay and go back to the file unchanged.
-        QCOMPARE(RateSetting, 99);
-        QCOMPARE(VolumeSetting, 30);
+        QCOMPARE(w->settings().rate, 99);
+        QCOMPARE(w->settings().volume, 30);
         QCOMPARE(w->knbSokudo->toolTip(), ratePhrase());
         QVERIFY(w->close());
         const QByteArray ini = WindowFixture::readFile(m_fx->iniPath());
@@ -61,8 +61,8 @@ private Q_SLOTS:
     void openingAppliesBothDials()
     {
         auto w = m_fx->create({fixturePath("clip_b.mp4")}, false);
-        QCOMPARE(VolumeSetting, 50);
-        QCOMPARE(RateSetting, 10);
+        QCOMPARE(w->settings().volume, 50);
+        QCOMPARE(w->settings().rate, 10);
         QCOMPARE(w->knbOnryo->toolTip(), volumeHint(50));
         QCOMPARE(w->knbSokudo->toolTip(), rateHint(1.0));
         QCOMPARE(w->knbSokudo->lineColor(), QColor(0, 0, 0x80));
@@ -75,7 +75,7 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({fixturePath("clip_b.mp4")}, false);
         w->knbSokudo->setPosition(30);
-        QCOMPARE(RateSetting, 30);
+        QCOMPARE(w->settings().rate, 30);
         QCOMPARE(w->knbSokudo->lineColor(), QColor(255, 99, 71));
         double rate = 0;
         w->F_MediaPosition->rate(rate);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(w->knbSokudo->Position(), 1);
         w->knbSokudoMouseWheel(120);
         QCOMPARE(w->knbSokudo->Position(), 2);
-        QCOMPARE(RateSetting, 2);
+        QCOMPARE(w->settings().rate, 2);
     }
 
     void fiveTimesSpeedPlaysFaster()
@@ -143,7 +143,7 @@ private Q_SLOTS:
         PulseServer server(env, {PulseServer::nullSink(2)});
         QVERIFY2(server.waitReady(), server.output().constData());
         auto w = m_fx->create({}, false);
-        QVERIFY(MeterInfo);
+        QVERIFY(w->outputMeter());
         std::unique_ptr<Playback> tone = Playback::file(fixturePath("tone_left.wav"));
         QTRY_VERIFY_WITH_TIMEOUT(w->pbarVolL->value() >= 45, 10000);
         QVERIFY2(w->pbarVolL->value() <= 55, qPrintable(QString::number(w->pbarVolL->value())));
@@ -151,14 +151,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(w->pbarVolL->value(), 0, 10000);
         w.reset();
-        MeterInfo.reset();
     }
 
     void noSoundServerLeavesTheBarsAtZero()
     {
         PulseEnvironment env; // nothing listens there
         auto w = m_fx->create({}, false);
-        QVERIFY(!MeterInfo);
+        QVERIFY(!w->outputMeter());
         w->Timer2Timer(nullptr);
         QCOMPARE(w->pbarVolL->value(), 0);
         QCOMPARE(w->pbarVolR->value(), 0);

@@ -35,9 +35,9 @@ private Q_SLOTS:
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
 
         // Keys over the full-screen picture reach the form.
-        const bool playing = IsPlaying;
+        const bool playing = w->isPlaying();
         QTest::keyClick(v, Qt::Key_Space);
-        QCOMPARE(IsPlaying, !playing);
+        QCOMPARE(w->isPlaying(), !playing);
         // So does the wheel, anywhere on the picture.
         w->acStopExecute(nullptr);
         QWheelEvent wheel(QPointF(5, 5), QPointF(v->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),

@@ -1,8 +1,8 @@
 // Pure helpers of the main window: path splitting, time text, volume curve, hand-over record.
 #include "app/handover.h"
-#include "playback/dials.h"
-#include "playback/pathsplit.h"
-#include "playback/timefmt.h"
+#include "player/dials.h"
+#include "player/pathsplit.h"
+#include "player/timefmt.h"
 #include "playlist/dropfile.h"
 
 #include <QMimeData>

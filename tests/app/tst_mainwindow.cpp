@@ -2,13 +2,13 @@
 #include "app/handover.h"
 #include "app/unit1.h"
 #include "barcode.h"
-#include "controls/knob.h"
 #include "fixtures.h"
 #include "modalwatcher.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
 #include "settings/okcancl.h"
+#include "widgets/knob.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -65,7 +65,6 @@ private:
     std::unique_ptr<TForm0123456789> create(const QStringList& args = {})
     {
         auto w = std::make_unique<TForm0123456789>(args, m_dir->path());
-        OKRightDlg = nullptr;
         return w;
     }
 
@@ -85,16 +84,16 @@ private Q_SLOTS:
         QVERIFY(w->CheckBox_KeepAspect->isChecked());
         QVERIFY(w->tbAspect->isChecked());
         QCOMPARE(w->tbSelect->text(), QStringLiteral("VMR9"));
-        QCOMPARE(CaptureMode, 0);
+        QCOMPARE(w->captureController().mode(), capture::Mode::Vmr9);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
         QCOMPARE(w->knbSokudo->Position(), 10);
         QCOMPARE(w->knbOnryo->Position(), 50);
-        QVERIFY(ShowNotice);
-        QVERIFY(!MediaLoaded);
+        QVERIFY(w->settings().showNotice);
+        QVERIFY(!w->mediaLoaded());
         // Transport without a graph does nothing.
         w->acPlayExecute(nullptr);
-        QVERIFY(!IsPlaying);
+        QVERIFY(!w->isPlaying());
         QVERIFY(!QFile::exists(listPath()));
     }
 
@@ -141,8 +140,8 @@ private Q_SLOTS:
     {
         auto w = create();
         auto dialog = std::make_unique<TOKRightDlg>(w.get());
-        OKRightDlg = dialog.get();
-        QVERIFY(ShowNotice);
+        w->setStartupNotice(dialog.get());
+        QVERIFY(w->settings().showNotice);
         // The notice runs its own modal loop, so it is answered from a timer.
         int lines = 0;
         bool survivedEscape = false;
@@ -162,10 +161,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!answer.isActive() && !dialog->isVisible());
         QCOMPARE(lines, 6);
         QVERIFY(survivedEscape);
-        QVERIFY(!ShowNotice);
+        QVERIFY(!w->settings().showNotice);
         QVERIFY(w->close());
         QVERIFY(readFile(iniPath()).contains("OnOff=0\r\n"));
-        OKRightDlg = nullptr;
     }
 
     void settingsReadBack_data()
@@ -193,8 +191,8 @@ private Q_SLOTS:
         auto w = create();
         QCOMPARE(w->knbSokudo->Position(), rateDial);
         // Until a file is opened the dial's change reaches nothing, so the read value stays.
-        QCOMPARE(RateSetting, rateSetting);
-        QCOMPARE(ShowNotice, notice);
+        QCOMPARE(w->settings().rate, rateSetting);
+        QCOMPARE(w->settings().showNotice, notice);
     }
 
     void threeEntryListPlaysTheThird()
@@ -209,8 +207,8 @@ private Q_SLOTS:
         QVERIFY(w->F_GraphBuilder);
         QCOMPARE(w->F_sFileName, entries[2]);
         QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Running);
-        QVERIFY(IsPlaying);
-        QVERIFY(MediaLoaded);
+        QVERIFY(w->isPlaying());
+        QVERIFY(w->mediaLoaded());
         QCOMPARE(w->statusText(0), QStringLiteral("1280×720"));
         QCOMPARE(w->statusText(2), QStringLiteral("clip720.mp4"));
         QCOMPARE(w->windowTitle(), QFileInfo(entries[2]).absolutePath());
@@ -304,7 +302,7 @@ private Q_SLOTS:
         double position = 0;
         QTRY_VERIFY((w->F_MediaPosition->currentPosition(position), position > 0.5));
         w->acStopExecute(nullptr);
-        QVERIFY(!IsPlaying);
+        QVERIFY(!w->isPlaying());
         QCOMPARE(w->TrackBar1->value(), 0);
         QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Stopped);
         w->F_MediaPosition->currentPosition(position);
@@ -337,7 +335,6 @@ private Q_SLOTS:
         // A regular file where the folder should be: every write fails, also for root.
         writeFile(dir() + "notadir", "x");
         auto w = std::make_unique<TForm0123456789>(QStringList{}, dir() + "notadir");
-        OKRightDlg = nullptr;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ModalWatcher watcher;

@@ -1,8 +1,8 @@
 // Watching and moving the position: the status text, the seek bar, the progress bar, end of
 // stream, frame steps by keys and wheel, clicks, and the aspect lock.
-#include "controls/knob.h"
 #include "fixtures.h"
-#include "playback/framestep.h"
+#include "player/framestep.h"
+#include "widgets/knob.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -138,7 +138,7 @@ private Q_SLOTS:
         // The last entry ends: the first opens and plays.
         QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
         QCOMPARE(w->ComboBox1->currentIndex(), 0);
-        QVERIFY(IsPlaying);
+        QVERIFY(w->isPlaying());
         std::weak_ptr<media::FilterGraph> second = w->F_GraphBuilder;
         QTRY_VERIFY_WITH_TIMEOUT(second.expired(), 10000);
         QCOMPARE(w->ComboBox1->currentIndex(), 1);
@@ -209,21 +209,21 @@ private Q_SLOTS:
     void spaceToggles()
     {
         auto w = stoppedOnClip();
-        QVERIFY(!IsPlaying);
+        QVERIFY(!w->isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(IsPlaying);
+        QVERIFY(w->isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(!IsPlaying);
+        QVERIFY(!w->isPlaying());
         // A click on the picture toggles too.
         QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
-        QVERIFY(IsPlaying);
+        QVERIFY(w->isPlaying());
     }
 
     void keysWithoutAFile()
     {
         auto w = m_fx->create();
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(!IsPlaying);
+        QVERIFY(!w->isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Backspace);
         QCOMPARE(w->knbOnryo->Position(), 0);
         QTRY_VERIFY(w->isMinimized());
@@ -311,20 +311,16 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Right, Qt::ShiftModifier);
         QTRY_COMPARE(shownFrame(w.get()), 5);
         w->acPlayExecute(nullptr);
-        QVERIFY(IsPlaying);
+        QVERIFY(w->isPlaying());
     }
 
     void contextMenuShowsCaptureModeAndAspect()
     {
         auto w = m_fx->create();
-        CaptureMode = 2;
+        w->captureController().setMode(capture::Mode::VideoRenderer);
         w->pMenuMainPopup(nullptr);
         QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("VIDEO"));
         QVERIFY(w->pmAspectSel->isChecked());
-        CaptureMode = 7; // out of range: the caption stays
-        w->pMenuMainPopup(nullptr);
-        QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("VIDEO"));
-        CaptureMode = 0;
     }
 };
 

@@ -2,9 +2,9 @@
 // position agree after a pause (steps and captures count from it), quick rate changes and step
 // storms across both ends leave playback running, and the picture does not stall after a start.
 #include "capture/capt.h"
-#include "controls/knob.h"
 #include "fixtures.h"
 #include "pulseserver.h"
+#include "widgets/knob.h"
 #include "windowtest.h"
 
 #include <QElapsedTimer>
@@ -52,13 +52,12 @@ class TestTransport : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<WindowFixture> m_fx;
-    std::unique_ptr<TForm_Capture> m_capture;
 
     // The frame the capture command grabs now.
-    int capturedFrame(TForm0123456789* w)
+    static int capturedFrame(TForm0123456789* w)
     {
-        w->gamenCapture(nullptr, 9999);
-        return readBarcode(m_capture->Image1->picture());
+        w->gamenCapture(nullptr);
+        return readBarcode(w->captureController().captureWindow()->Image1->picture());
     }
 
     // Playing on: the picture moves on by more than `frames` frames and the position follows.
@@ -79,18 +78,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fx = std::make_unique<WindowFixture>();
-        m_capture = std::make_unique<TForm_Capture>();
-        Form_Capture = m_capture.get();
-        CaptureMode = 0;
-    }
-    void cleanup()
-    {
-        Form_Capture = nullptr;
-        m_capture.reset();
-    }
+    void init() { m_fx = std::make_unique<WindowFixture>(); }
+    void cleanup() { m_fx.reset(); }
 
     // Pausing a playing clip at several moments: the frame on screen is the one a capture
     // gives, a one-frame step shows the next one and a ten-frame step the tenth after that.
@@ -104,7 +93,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         auto w = m_fx->create({fixturePath("clip60.mp4")});
-        QVERIFY(IsPlaying);
+        QVERIFY(w->isPlaying());
         QTRY_VERIFY(shownFrame(w.get()) >= 5);
         for (int run : {3, 7, 12, 5, 9, 17}) {
             const int from = shownFrame(w.get());
@@ -113,7 +102,7 @@ private Q_SLOTS:
                 QTest::keyClick(w.get(), Qt::Key(key));
             else
                 QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
-            QVERIFY(!IsPlaying);
+            QVERIFY(!w->isPlaying());
             const int captured = capturedFrame(w.get());
             QTRY_COMPARE(shownFrame(w.get()), captured);
             QCOMPARE(frameAt(position(w.get())), captured);
@@ -123,7 +112,7 @@ private Q_SLOTS:
             QTRY_COMPARE(shownFrame(w.get()), captured + 11);
             QCOMPARE(capturedFrame(w.get()), captured + 11);
             QTest::keyClick(w.get(), Qt::Key_Space);
-            QVERIFY(IsPlaying);
+            QVERIFY(w->isPlaying());
         }
     }
 
@@ -194,7 +183,7 @@ private Q_SLOTS:
                 QTRY_COMPARE(shownFrame(w.get()), 0);
             if (!playing)
                 QTest::keyClick(w.get(), Qt::Key_Space);
-            QVERIFY(IsPlaying);
+            QVERIFY(w->isPlaying());
             QVERIFY2(playsOn(w.get(), 10), "after steps across the start");
         }
         w->F_MediaPosition->setCurrentPosition(w->F_fDuration - 1.5);
@@ -248,9 +237,9 @@ private Q_SLOTS:
             QTest::qWait(i % 4 * 15);
         }
         w->knbSokudo->setPosition(10);
-        if (!IsPlaying)
+        if (!w->isPlaying())
             QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(IsPlaying);
+        QVERIFY(w->isPlaying());
         QVERIFY(playsOn(w.get(), 15));
         QTest::keyClick(w.get(), Qt::Key_Space);
         QTest::keyClick(w.get(), Qt::Key_Space);

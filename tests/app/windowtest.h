@@ -4,6 +4,8 @@
 // and a window created in it.
 #include "app/unit1.h"
 #include "barcode.h"
+#include "capture/capt.h"
+#include "capture/capturecontroller.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
@@ -43,7 +45,6 @@ public:
     std::unique_ptr<TForm0123456789> create(const QStringList& args = {}, bool show = true)
     {
         auto w = std::make_unique<TForm0123456789>(args, m_dir.path());
-        OKRightDlg = nullptr;
         if (show) {
             w->show();
             if (!QTest::qWaitForWindowExposed(w.get()))

@@ -2,6 +2,7 @@
 
 #include "barcode.h"
 #include "capture/capt.h"
+#include "capture/capturecontroller.h"
 #include "fixtures.h"
 
 #include <QObject>

@@ -52,29 +52,25 @@ class TestCaptureWindow : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<TForm_Capture> m_form;
+    std::unique_ptr<capture::CaptureController> m_capture;
+    TForm_Capture* m_form = nullptr;
     QTemporaryDir m_dir;
 
     // The capture window holding frame 30 of the barcode clip.
     void grab()
     {
-        CaptureMode = 0;
-        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, 1.0));
+        m_capture->setMode(capture::Mode(0));
+        QVERIFY(m_capture->captureFrame(fixturePath("clip720.mp4"), 1.0));
         QCOMPARE(m_form->Image1->picture().size(), QSize(1280, 720));
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_form = std::make_unique<TForm_Capture>();
-        Form_Capture = m_form.get();
-        TForm_Capture::askFileName = nullptr;
+        m_capture = std::make_unique<capture::CaptureController>(nullptr);
+        m_form = m_capture->captureWindow();
     }
-    void cleanup()
-    {
-        TForm_Capture::askFileName = nullptr;
-        m_form.reset();
-    }
+    void cleanup() { m_capture.reset(); }
 
     void designedWindow()
     {
@@ -87,12 +83,12 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             QCOMPARE(m_form->findChild<QPushButton*>(names[i])->text(), captions[i]);
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
         // The designed client size leaves a 320 x 193 image area.
         QCOMPARE(m_form->size(), QSize(320, 253));
-        QCOMPARE(QSize(CaptureAreaWidth, CaptureAreaHeight), QSize(320, 193));
+        QCOMPARE(m_form->areaSize(), QSize(320, 193));
         m_form->resize(400, 300);
-        QTRY_COMPARE(QSize(CaptureAreaWidth, CaptureAreaHeight), QSize(400, 240));
+        QTRY_COMPARE(m_form->areaSize(), QSize(400, 240));
         // The close box only hides: picture and status stay.
         m_form->ShowStatus(QStringLiteral("キャプチャ完了 "));
         m_form->close();
@@ -120,7 +116,7 @@ private Q_SLOTS:
         m_form->resize(window);
         QTRY_COMPARE(m_form->size(), window);
         const QString path = m_dir.filePath(QStringLiteral("shot-%1.bmp").arg(QTest::currentDataTag()));
-        TForm_Capture::askFileName = [&](TForm_Capture*) { return path; };
+        m_form->askFileName = [&](TForm_Capture*) { return path; };
         (fullSize ? m_form->btnGenSave : m_form->Button_SaveAs)->click();
         const BmpFile bmp = readBmp(path);
         QVERIFY(bmp.bm);
@@ -128,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(bmp.frame, 30);
 
         const QString cancelled = m_dir.filePath(QStringLiteral("cancelled.bmp"));
-        TForm_Capture::askFileName = [](TForm_Capture*) { return QString(); };
+        m_form->askFileName = [](TForm_Capture*) { return QString(); };
         (fullSize ? m_form->btnGenSave : m_form->Button_SaveAs)->click();
         QVERIFY(!QFile::exists(cancelled));
     }
@@ -147,7 +143,7 @@ private Q_SLOTS:
         dialog->setDirectory(dir.path());
         QStringList filters;
         QStringList listed;
-        QTimer::singleShot(0, m_form.get(), [&] {
+        QTimer::singleShot(0, m_form, [&] {
             // Whatever happens here, the dialog's own loop must end.
             const auto closer = qScopeGuard([dialog] {
                 if (dialog->isVisible())
@@ -186,7 +182,7 @@ private Q_SLOTS:
     {
         grab();
         const QString path = m_dir.filePath(QStringLiteral("no-such-folder/shot.bmp"));
-        TForm_Capture::askFileName = [&](TForm_Capture*) { return path; };
+        m_form->askFileName = [&](TForm_Capture*) { return path; };
         ModalWatcher watcher;
         m_form->StatusBar1->showMessage(QStringLiteral("キャプチャ完了 "));
         m_form->btnGenSave->click();
@@ -227,7 +223,7 @@ private Q_SLOTS:
     void commandsWithoutFrame()
     {
         bool asked = false;
-        TForm_Capture::askFileName = [&](TForm_Capture*) {
+        m_form->askFileName = [&](TForm_Capture*) {
             asked = true;
             return QString();
         };
@@ -250,10 +246,11 @@ private Q_SLOTS:
         w->F_MediaPosition->stopWhenReady();
         w->move(40, 30);
         w->acSave->trigger();
-        QVERIFY(m_form->isVisible());
-        QCOMPARE(m_form->pos(), w->pos());
-        QCOMPARE(readBarcode(m_form->Image1->picture()), 60);
-        QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
+        const TForm_Capture* form = w->captureController().captureWindow();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->pos(), w->pos());
+        QCOMPARE(readBarcode(form->Image1->picture()), 60);
+        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
     }
 
     void captureButtonWithoutFile()
@@ -261,8 +258,9 @@ private Q_SLOTS:
         WindowFixture fx;
         auto w = fx.create();
         w->acSave->trigger();
-        QVERIFY(!m_form->isVisible());
-        QVERIFY(m_form->StatusBar1->currentMessage().isEmpty());
+        const TForm_Capture* form = w->captureController().captureWindow();
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->StatusBar1->currentMessage().isEmpty());
     }
 
     // Either menu sets the mode; the captions always come from the tool bar's menu.
@@ -287,12 +285,12 @@ private Q_SLOTS:
         QFETCH(bool, contextMenu);
         WindowFixture fx;
         auto w = fx.create();
-        QCOMPARE(CaptureMode, 0);
+        QCOMPARE(w->captureController().mode(), capture::Mode::Vmr9);
         QCOMPARE(w->tbSelect->text(), QStringLiteral("VMR9"));
         if (mode == 0)
             w->pmMedia->trigger();
         w->findChild<QAction*>(item)->trigger();
-        QCOMPARE(CaptureMode, mode);
+        QCOMPARE(w->captureController().mode(), capture::Mode(mode));
         QCOMPARE(w->tbSelect->text(), caption);
         if (contextMenu)
             QCOMPARE(w->pmSelectVMR->title(), caption);

@@ -1,6 +1,5 @@
 // Grabs in every capture mode: the exact frame, the status lines, the failure reports, and the
 // media detector's streams and kept frames.
-#include "app/unit1.h"
 #include "capture/grabtext.h"
 #include "capturetest.h"
 #include "platform/media/mediadet.h"
@@ -53,16 +52,17 @@ class TestGrab : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<TForm_Capture> m_form;
+    std::unique_ptr<capture::CaptureController> m_capture;
+    TForm_Capture* m_form = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_form = std::make_unique<TForm_Capture>();
-        Form_Capture = m_form.get();
-        CaptureMode = 0;
+        m_capture = std::make_unique<capture::CaptureController>(nullptr);
+        m_form = m_capture->captureWindow();
+        m_capture->setMode(capture::Mode(0));
     }
-    void cleanup() { m_form.reset(); }
+    void cleanup() { m_capture.reset(); }
 
     void exactFrame_data()
     {
@@ -80,9 +80,9 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(double, seconds);
         QFETCH(QSize, size);
-        CaptureMode = mode;
-        StatusLog log(m_form.get());
-        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, seconds));
+        m_capture->setMode(capture::Mode(mode));
+        StatusLog log(m_form);
+        QVERIFY(m_capture->captureFrame(fixturePath("clip720.mp4"), seconds));
         QVERIFY(m_form->isVisible());
         const QImage picture = m_form->Image1->picture();
         QCOMPARE(picture.size(), size);
@@ -124,9 +124,9 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         QFETCH(QStringList, lines);
-        CaptureMode = mode;
-        StatusLog log(m_form.get());
-        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, 1.5));
+        m_capture->setMode(capture::Mode(mode));
+        StatusLog log(m_form);
+        QVERIFY(m_capture->captureFrame(fixturePath("clip720.mp4"), 1.5));
         QCOMPARE(log.lines, lines);
         QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
     }
@@ -172,12 +172,12 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(QString, file);
         QFETCH(QStringList, lines);
-        CaptureMode = 0;
-        QVERIFY(CaptureFrame(fixturePath("clip720.mp4"), 9999, 1.0));
+        m_capture->setMode(capture::Mode(0));
+        QVERIFY(m_capture->captureFrame(fixturePath("clip720.mp4"), 1.0));
         m_form->hide();
-        CaptureMode = mode;
-        StatusLog log(m_form.get());
-        QVERIFY(!CaptureFrame(file, 9999, 0.5));
+        m_capture->setMode(capture::Mode(mode));
+        StatusLog log(m_form);
+        QVERIFY(!m_capture->captureFrame(file, 0.5));
         QCOMPARE(log.lines, lines);
         QVERIFY(m_form->isVisible());
         QCOMPARE(readBarcode(m_form->Image1->picture()), 30);
@@ -186,8 +186,8 @@ private Q_SLOTS:
     // An audio-only file renders, but its graph has no picture to give.
     void audioOnlyInRendererMode()
     {
-        StatusLog log(m_form.get());
-        QVERIFY(!CaptureFrame(fixturePath("audio.m4a"), 9999, 0.5));
+        StatusLog log(m_form);
+        QVERIFY(!m_capture->captureFrame(fixturePath("audio.m4a"), 0.5));
         QVERIFY2(log.lines.value(log.lines.size() - 1).startsWith(QStringLiteral("キャプチャ失敗 ")),
                  qPrintable(log.lines.join(QLatin1Char('|'))));
         QVERIFY(m_form->Image1->picture().isNull());
@@ -196,7 +196,7 @@ private Q_SLOTS:
     // The renderers take non-square pixels (shown widened); only the detector refuses them.
     void nonSquarePixelsInRendererMode()
     {
-        QVERIFY(CaptureFrame(fixturePath("sar43.mp4"), 9999, 0.5));
+        QVERIFY(m_capture->captureFrame(fixturePath("sar43.mp4"), 0.5));
         QCOMPARE(m_form->Image1->picture().size(), QSize(427, 240));
         QCOMPARE(readBarcode(m_form->Image1->picture()), 15);
     }
@@ -216,9 +216,9 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         QFETCH(double, seconds);
-        CaptureMode = mode;
-        StatusLog log(m_form.get());
-        QVERIFY2(CaptureFrame(fixturePath("interlaced.mp4"), 9999, seconds),
+        m_capture->setMode(capture::Mode(mode));
+        StatusLog log(m_form);
+        QVERIFY2(m_capture->captureFrame(fixturePath("interlaced.mp4"), seconds),
                  qPrintable(log.lines.join(QLatin1Char('|'))));
         const QImage picture = m_form->Image1->picture();
         QCOMPARE(picture.size(), QSize(853, 480));

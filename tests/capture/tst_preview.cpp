@@ -1,5 +1,6 @@
 // The hover preview over the progress bar: enter, move and leave with real events.
 #include "capturetest.h"
+#include "modalwatcher.h"
 #include "platform/media/mediadet.h"
 #include "windowtest.h"
 
@@ -46,7 +47,7 @@ class TestPreview : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<WindowFixture> m_fx;
-    std::unique_ptr<TForm_Capture2> m_preview;
+    TForm_Capture2* m_preview = nullptr; // the preview of the window under test
 
     int shown() const { return readBarcode(m_preview->Image2->picture()); }
 
@@ -54,21 +55,19 @@ private Q_SLOTS:
     void init()
     {
         m_fx = std::make_unique<WindowFixture>();
-        m_preview = std::make_unique<TForm_Capture2>();
-        Form_Capture2 = m_preview.get();
-        CaptureMode = 0;
-        LastHoverX = 0;
         // Away from where the new window's bar will be, so that it gets no real enter event.
         QCursor::setPos(QPoint(0, 0));
     }
     void cleanup()
     {
-        m_preview.reset();
+        m_preview = nullptr;
         m_fx.reset();
     }
 
     void designedWindow()
     {
+        auto w = m_fx->create();
+        m_preview = w->captureController().preview();
         QVERIFY(m_preview->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(m_preview->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(m_preview->size(), QSize(200, 112));
@@ -89,9 +88,10 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         auto w = m_fx->create({fixturePath("clip720.mp4")});
+        m_preview = w->captureController().preview();
         // After the window's creation, which sets mode 0.
-        CaptureMode = mode;
-        QVERIFY(MediaLoaded);
+        w->captureController().setMode(capture::Mode(mode));
+        QVERIFY(w->mediaLoaded());
         const int width = w->ProgressBar1->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(shown(), 0);
         const QPoint cursor = barPoint(w.get(), width / 2);
         QCOMPARE(m_preview->pos(), QPoint(cursor.x(), cursor.y() - 112 - 20));
-        QCOMPARE(LastHoverX, cursor.x());
+        QCOMPARE(w->captureController().lastHoverX(), cursor.x());
 
         // A sweep forward, a step back and a jump: each the frame under the pointer.
         for (int x : {width / 4, width / 4 + 1, width / 4 + 2, width / 4 + 9, width / 8, width - 1, 1}) {
@@ -107,7 +107,7 @@ private Q_SLOTS:
             const double t = w->F_fDuration * (double(x) / width);
             QCOMPARE(m_preview->LastGrabTime, t);
             QCOMPARE(shown(), frameAt(t));
-            QCOMPARE(LastHoverX, barPoint(w.get(), x).x());
+            QCOMPARE(w->captureController().lastHoverX(), barPoint(w.get(), x).x());
         }
         leaveBar(w.get());
         QVERIFY(!m_preview->isVisible());
@@ -129,8 +129,9 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         auto w = m_fx->create({fixturePath("interlaced.mp4")});
-        CaptureMode = mode;
-        QVERIFY(MediaLoaded);
+        m_preview = w->captureController().preview();
+        w->captureController().setMode(capture::Mode(mode));
+        QVERIFY(w->mediaLoaded());
         const int width = w->ProgressBar1->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void verticalMoveDoesNotGrab()
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
+        m_preview = w->captureController().preview();
         enterBar(w.get(), 100);
         moveOnBar(w.get(), 200, 10);
         const int grabs = m_preview->GrabCount;
@@ -174,6 +176,7 @@ private Q_SLOTS:
         QFETCH(int, x);
         QFETCH(double, seconds);
         auto w = m_fx->create({fixturePath("long200.mp4")});
+        m_preview = w->captureController().preview();
         w->ProgressBar1->setFixedWidth(759);
         QTRY_COMPARE(w->ProgressBar1->width(), 759);
         enterBar(w.get(), 500);
@@ -187,31 +190,39 @@ private Q_SLOTS:
     void noPreviewWithoutGraph()
     {
         auto w = m_fx->create();
-        LastHoverX = -5;
+        m_preview = w->captureController().preview();
+        w->captureController().setLastHoverX(-5);
         enterBar(w.get(), 50);
         moveOnBar(w.get(), 60);
         QVERIFY(!m_preview->isVisible());
-        QCOMPARE(LastHoverX, -5);
+        QCOMPARE(w->captureController().lastHoverX(), -5);
         QCOMPARE(m_preview->GrabCount, 0);
     }
 
     // A graph but no file opened successfully yet: only the X is recorded.
     void noPreviewBeforeFirstSuccessfulOpen()
     {
-        auto w = m_fx->create({fixturePath("clip720.mp4")});
-        MediaLoaded = false;
+        QTemporaryDir dir;
+        const QString notMedia = dir.filePath("notmedia.mp4");
+        WindowFixture::writeFile(notMedia, "not a media file");
+        ModalWatcher watcher;
+        auto w = m_fx->create({notMedia});
+        m_preview = w->captureController().preview();
+        QCOMPARE(watcher.texts, QStringList{notMedia + QStringLiteral("\rは開けません")});
+        QVERIFY(w->F_GraphBuilder);
+        QVERIFY(!w->mediaLoaded());
         enterBar(w.get(), 50);
-        QCOMPARE(LastHoverX, barPoint(w.get(), 50).x());
+        QCOMPARE(w->captureController().lastHoverX(), barPoint(w.get(), 50).x());
         moveOnBar(w.get(), 60);
         QVERIFY(!m_preview->isVisible());
         QCOMPARE(m_preview->GrabCount, 0);
-        MediaLoaded = true;
     }
 
     // The kept detector follows the playing file and decodes forward along a sweep.
     void keptDetectorFollowsFile()
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
+        m_preview = w->captureController().preview();
         enterBar(w.get(), 10);
         for (int x = 100; x < 140; ++x)
             moveOnBar(w.get(), x);
@@ -238,6 +249,7 @@ private Q_SLOTS:
         const QString copy = dir.filePath(QStringLiteral("clip.mp4"));
         QVERIFY(QFile::copy(fixturePath("clip720.mp4"), copy));
         auto w = m_fx->create({copy});
+        m_preview = w->captureController().preview();
         enterBar(w.get(), 10);
         moveOnBar(w.get(), 100);
         const int before = shown();

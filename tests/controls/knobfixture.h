@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/knob.h"
+#include "widgets/knob.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "tst_knobmath.h"
 
-#include "controls/knobmath.h"
+#include "widgets/knobmath.h"
 
 #include <QTest>
 

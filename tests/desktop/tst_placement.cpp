@@ -2,6 +2,7 @@
 // the stored and applied bounds are outer rectangles, frame included, as the X server shows
 // them; so are the places of the capture window, the notice and the hover preview.
 #include "capture/capt.h"
+#include "capture/capturecontroller.h"
 #include "fixtures.h"
 #include "platform/system/profilefile.h"
 #include "windowtest.h"
@@ -180,14 +181,14 @@ private Q_SLOTS:
         writeBounds(corner.x(), corner.y(), 750, 500);
         auto w = start();
         QCOMPARE(xwin::outerRect(w.get()).topLeft(), corner);
-        EnsureCaptureForm();
+        TForm_Capture* capture = w->captureController().captureWindow();
         for (int shown = 0; shown < 2; ++shown) {
-            Form_Capture->show();
-            QTRY_VERIFY(xwin::outerRect(Form_Capture).height() > xwin::clientRect(Form_Capture).height());
-            QTRY_COMPARE(xwin::outerRect(Form_Capture).topLeft(), corner);
-            QCOMPARE(settle(Form_Capture).topLeft(), corner);
-            Form_Capture->hide();
-            QTRY_VERIFY(!xwin::info(Form_Capture->winId()).viewable);
+            capture->show();
+            QTRY_VERIFY(xwin::outerRect(capture).height() > xwin::clientRect(capture).height());
+            QTRY_COMPARE(xwin::outerRect(capture).topLeft(), corner);
+            QCOMPARE(settle(capture).topLeft(), corner);
+            capture->hide();
+            QTRY_VERIFY(!xwin::info(capture->winId()).viewable);
         }
     }
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QFile::remove(m_fx->iniPath()); // first start: the notice is on
         auto w = m_fx->create({}, false);
         auto* notice = new TOKRightDlg(w.get());
-        OKRightDlg = notice;
+        w->setStartupNotice(notice);
         // The notice runs its own loop; watch it from a timer inside that loop.
         QRect seen;
         QElapsedTimer shownFor;
@@ -218,7 +219,6 @@ private Q_SLOTS:
         poll.start(50);
         w->show();
         QTRY_VERIFY_WITH_TIMEOUT(!seen.isNull(), 20000);
-        OKRightDlg = nullptr;
         const QPoint off = seen.center() - screenRect().center();
         QVERIFY2(seen.height() > notice->height() && qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
                  qPrintable(xwin::text(seen)));
@@ -237,21 +237,22 @@ private Q_SLOTS:
         // The main window flush with the screen's right edge.
         writeBounds(screenRect().width() - 750, 300, 750, 500);
         auto w = start({fixturePath("clip720.mp4")});
-        QTRY_VERIFY(MediaLoaded);
+        QTRY_VERIFY(w->mediaLoaded());
         xwin::xdotool({"mousemove", "100", "100"});
         const QProgressBar* bar = w->ProgressBar1;
         const QPoint target = bar->mapToGlobal(QPoint(bar->width() - fromRight, bar->height() / 2));
         xwin::xdotool({"mousemove", QString::number(target.x() - 40), QString::number(target.y())});
         xwin::xdotool({"mousemove", QString::number(target.x()), QString::number(target.y())});
-        QTRY_VERIFY(Form_Capture2 && Form_Capture2->isVisible());
-        QTRY_COMPARE(LastHoverX, target.x());
-        const QRect preview = xwin::outerRect(Form_Capture2);
+        TForm_Capture2* previewWindow = nullptr;
+        QTRY_VERIFY((previewWindow = w->captureController().existingPreview()) && previewWindow->isVisible());
+        QTRY_COMPARE(w->captureController().lastHoverX(), target.x());
+        const QRect preview = xwin::outerRect(previewWindow);
         QVERIFY2(screenRect().contains(preview), qPrintable(xwin::text(preview)));
         // Still just above the bar, beside the pointer.
         QCOMPARE(preview.bottom() + 1, target.y() - bar->height());
         QCOMPARE(preview.left(), std::min(target.x(), screenRect().right() + 1 - preview.width()));
         xwin::xdotool({"mousemove", "100", "100"});
-        QTRY_VERIFY(!Form_Capture2->isVisible());
+        QTRY_VERIFY(!previewWindow->isVisible());
     }
 };
 

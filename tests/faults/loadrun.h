@@ -124,19 +124,10 @@ public:
     {
         // Away from where the bar will be, so that the window gets no enter event of its own.
         QCursor::setPos(QPoint(0, 0));
-        if (!Form_Capture2) {
-            m_preview = std::make_unique<TForm_Capture2>();
-            Form_Capture2 = m_preview.get();
-        }
         m_fx.writeFile(m_fx.listPath(), WindowFixture::listBytes(files));
         m_window = m_fx.create();
     }
-    ~Runner()
-    {
-        m_window.reset();
-        if (Form_Capture2 == m_preview.get())
-            Form_Capture2 = nullptr;
-    }
+    ~Runner() { m_window.reset(); }
 
     TForm0123456789* window() const { return m_window.get(); }
 
@@ -176,7 +167,8 @@ public:
         const QPoint local(qBound(0, x, bar->width() - 1), bar->height() / 2);
         const QPoint global = bar->mapToGlobal(local);
         QCursor::setPos(global);
-        if (!Form_Capture2 || !Form_Capture2->isVisible()) {
+        const TForm_Capture2* preview = m_window->captureController().existingPreview();
+        if (!preview || !preview->isVisible()) {
             QEnterEvent enter{QPointF(local), QPointF(local), QPointF(global)};
             QCoreApplication::sendEvent(bar, &enter);
         }
@@ -206,7 +198,6 @@ public:
 private:
     WindowFixture m_fx;
     std::unique_ptr<TForm0123456789> m_window;
-    std::unique_ptr<TForm_Capture2> m_preview;
     QueueProbe m_probe;
     int m_failures = 0;
 };

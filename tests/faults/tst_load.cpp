@@ -96,7 +96,8 @@ private Q_SLOTS:
             const int x = (i * 7) % span;
             runner.hover(x < width ? x : span - x);
         });
-        QVERIFY(Form_Capture2 && Form_Capture2->isVisible());
+        const TForm_Capture2* preview = runner.window()->captureController().existingPreview();
+        QVERIFY(preview && preview->isVisible());
     }
 
     void frameSteps()

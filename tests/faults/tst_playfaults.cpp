@@ -3,11 +3,11 @@
 #include "faultmedia.h"
 #include "fixtures.h"
 #include "modalwatcher.h"
-#include "playback/dials.h"
+#include "player/dials.h"
 #include "pulseserver.h"
 #include "windowtest.h"
 
-#include "controls/knob.h"
+#include "widgets/knob.h"
 
 #include <QProgressBar>
 
@@ -84,11 +84,7 @@ private Q_SLOTS:
         QVERIFY2(m_media.make(), qPrintable(m_media.error()));
     }
     void init() { m_fx = std::make_unique<WindowFixture>(); }
-    void cleanup()
-    {
-        m_fx.reset();
-        MeterInfo.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     // Without its sound server the picture keeps time on the silent clock; the dials still
     // work, the meter binds to the new server, and the next file plays into it.

@@ -6,8 +6,8 @@
 #include "windowtest.h"
 
 #include "app/handover.h"
-#include "controls/knob.h"
 #include "platform/system/profilefile.h"
+#include "widgets/knob.h"
 
 #include <QElapsedTimer>
 #include <QMimeData>

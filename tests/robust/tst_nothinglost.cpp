@@ -7,9 +7,9 @@
 #include "players.h"
 #include "windowtest.h"
 
-#include "controls/knob.h"
 #include "platform/system/listfile.h"
 #include "platform/system/profilefile.h"
+#include "widgets/knob.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(w->close());
         QCOMPARE(WindowFixture::readFile(fx.listPath()), WindowFixture::listBytes({a, b}));
         const sys::ProfileFile saved(fx.iniPath());
-        QCOMPARE(VolumeSetting, 37);
+        QCOMPARE(w->settings().volume, 37);
         QCOMPARE(saved.readInteger("video", "onryoVar", -1), 37);
         QCOMPARE(saved.readInteger("form", "width", -1), w->outerBounds().width());
     }

@@ -1,9 +1,9 @@
 // Renders the main window in every theme, offscreen, one PNG per theme named "NN Name.png"
 // in the folder given as the argument. scripts/contact-sheet.sh assembles them into one sheet.
 #include "app/unit1.h"
-#include "controls/knob.h"
 #include "settings/okcancl.h"
-#include "settings/themes.h"
+#include "themes/themes.h"
+#include "widgets/knob.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,7 +34,6 @@ int main(int argc, char** argv)
     settings.close();
 
     TForm0123456789 w({}, dir.path());
-    OKRightDlg = nullptr;
     w.show();
     // The window at its first-start size (outer 750 x 500).
     w.resize(750, 470);

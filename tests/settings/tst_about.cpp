@@ -34,7 +34,7 @@ void TestAbout::oneModelessWindowKeepsItsScrollPosition()
     WindowFixture fx;
     auto w = fx.create();
     TAboutBox box;
-    AboutBox = &box;
+    w->setAboutBox(&box);
     w->acAboutExecute(nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QVERIFY(!box.isModal());
@@ -53,5 +53,4 @@ void TestAbout::oneModelessWindowKeepsItsScrollPosition()
     for (QWidget* top : QApplication::topLevelWidgets())
         shown += top->objectName() == QLatin1String("AboutBox") && top->isVisible();
     QCOMPARE(shown, 1);
-    AboutBox = nullptr;
 }

@@ -1,7 +1,7 @@
 #include "tst_notice.h"
 
 #include "settings/okcancl.h"
-#include "settings/themes.h"
+#include "themes/themes.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

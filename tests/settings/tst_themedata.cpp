@@ -1,8 +1,8 @@
 #include "tst_themedata.h"
 
 #include "modalwatcher.h"
-#include "settings/themedata.h"
-#include "settings/themes.h"
+#include "themes/themedata.h"
+#include "themes/themes.h"
 #include "themetest.h"
 
 void TestThemeData::init()

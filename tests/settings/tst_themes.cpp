@@ -1,12 +1,12 @@
 #include "tst_themes.h"
 
 #include "capture/capt.h"
-#include "controls/knob.h"
 #include "fixtures.h"
 #include "modalwatcher.h"
 #include "settings/about.h"
-#include "settings/themes.h"
+#include "themes/themes.h"
 #include "themetest.h"
+#include "widgets/knob.h"
 
 #include <QMimeData>
 #include <QProgressBar>
@@ -54,7 +54,7 @@ void TestThemes::firstStartListsEveryTheme()
     QCOMPARE(items.size(), 35);
     QCOMPARE(items.first(), QStringLiteral("Windows"));
     QCOMPARE(w->cbxStyle->currentIndex(), 0);
-    QCOMPARE(StyleIndex, 0);
+    QCOMPARE(w->settings().style, 0);
     QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
     // Exactly the design's names, each once (the order after "Windows" is ours).
     QStringList own = items.mid(1);
@@ -115,7 +115,7 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
         for (const QString& name : picks) {
             index = w->cbxStyle->findText(name);
             pick(w.get(), index);
-            QCOMPARE(StyleIndex, index);
+            QCOMPARE(w->settings().style, index);
             QCOMPARE(ThemeManager::activeStyleName(), name);
             // The video goes on showing, so no box asks to select it again.
             QCOMPARE(messageBoxes().size(), 0);
@@ -176,7 +176,7 @@ void TestThemes::pickingTheCurrentEntryDoesNothing()
     pick(w.get(), carbon);
     QVERIFY(messageBoxes().isEmpty());
     QCOMPARE(qApp->styleSheet(), sheet);
-    QCOMPARE(StyleIndex, carbon);
+    QCOMPARE(w->settings().style, carbon);
 }
 
 void TestThemes::storedIndexOutsideTheList_data()
@@ -197,7 +197,7 @@ void TestThemes::storedIndexOutsideTheList()
         QCOMPARE(watcher.texts, QStringList{QStringLiteral("スタイル「」が見つかりません。")});
         QCOMPARE(watcher.captions, QStringList{QStringLiteral("Kinovue")});
         QCOMPARE(w->cbxStyle->currentIndex(), -1);
-        QCOMPARE(StyleIndex, stored);
+        QCOMPARE(w->settings().style, stored);
         QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
         QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
         QVERIFY(messageBoxes().isEmpty());
@@ -209,7 +209,7 @@ void TestThemes::storedIndexOutsideTheList()
     ModalWatcher watcher(QMessageBox::Close);
     auto w = m_fx->create();
     pick(w.get(), 4);
-    QCOMPARE(StyleIndex, 4);
+    QCOMPARE(w->settings().style, 4);
     QVERIFY(w->close());
     QVERIFY(WindowFixture::readFile(m_fx->iniPath()).contains(styleLine(4)));
 }
@@ -269,7 +269,7 @@ void TestThemes::rapidChangesEndInTheLastPick()
     pick(w.get(), 7);
     const QString name = w->cbxStyle->itemText(7);
     QCOMPARE(ThemeManager::activeStyleName(), name);
-    QCOMPARE(StyleIndex, 7);
+    QCOMPARE(w->settings().style, 7);
     QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(name));
     QCOMPARE(w->palette().color(QPalette::Window), ThemeManager::stylePalette(name)->color(QPalette::Window));
     // No message box, however many changes came.

@@ -1,6 +1,6 @@
 // Drawing of the knob: a raised face lit from the upper left, a ring that shows focus and
 // enabled state, and the indicator line.
-#include "controls/knob.h"
+#include "widgets/knob.h"
 
 #include <QPaintEvent>
 #include <QPainter>

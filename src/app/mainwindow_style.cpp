@@ -1,8 +1,8 @@
 // Choosing the window theme from the tool bar's list.
 #include "app/unit1.h"
 
-#include "app/dialogs.h"
-#include "settings/themes.h"
+#include "themes/themes.h"
+#include "widgets/messages.h"
 
 #include <QComboBox>
 
@@ -24,10 +24,10 @@ void TForm0123456789::styleHenko(int ban)
 void TForm0123456789::cbxStyleChange(QObject*)
 {
     const int i = cbxStyle->currentIndex();
-    if (i == StyleIndex)
+    if (i == m_settings.style)
         return;
     styleHenko(i);
-    StyleIndex = i;
+    m_settings.style = i;
     // The windows are restyled in place and the video goes on showing, so there is nothing to
     // tell the user: no message after a change.
     // Renewed after every change of look. The panel keeps its window here, so this only

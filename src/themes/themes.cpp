@@ -1,6 +1,6 @@
-#include "settings/themes.h"
+#include "themes/themes.h"
 
-#include "settings/themedata.h"
+#include "themes/themedata.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The style sheet half of a theme: the parts of the look that a palette on Fusion does not
 // reach (bar gradients, menu and level-bar drawing), shaped by the theme's character.
-#include "settings/themedata.h"
+#include "themes/themedata.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
 // Keys, wheel and clicks over the video: play/pause, frame steps, full screen.
 #include "app/unit1.h"
 
-#include "controls/knob.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videowindow.h"
-#include "playback/framestep.h"
+#include "player/framestep.h"
+#include "widgets/knob.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,27 +15,15 @@
 
 using namespace media;
 
-namespace {
-
-// An event seen again on its way up to the parents is not a new input.
-struct Delivery
+bool TForm0123456789::firstDelivery(QWidget* widget, const QInputEvent* e)
 {
-    QPointer<QWidget> widget;
-    QEvent::Type type = QEvent::None;
-    quint64 timestamp = 0;
-};
-Delivery lastDelivery;
-
-bool firstDelivery(QWidget* widget, const QInputEvent* e)
-{
-    const bool propagated = lastDelivery.widget && lastDelivery.type == e->type() &&
-                            lastDelivery.timestamp == e->timestamp() && widget != lastDelivery.widget &&
-                            widget->isAncestorOf(lastDelivery.widget);
-    lastDelivery = {widget, e->type(), e->timestamp()};
+    // An event seen again on its way up to the parents is not a new input.
+    const Delivery& last = m_lastDelivery;
+    const bool propagated = last.widget && last.type == e->type() && last.timestamp == e->timestamp() &&
+                            widget != last.widget && widget->isAncestorOf(last.widget);
+    m_lastDelivery = {widget, e->type(), e->timestamp()};
     return !propagated;
 }
-
-} // namespace
 
 bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
 {
@@ -83,7 +71,7 @@ void TForm0123456789::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     if (!F_GraphBuilder || !F_VideoRenderer)
         return;
     if (key == Qt::Key_Space) {
-        if (IsPlaying)
+        if (m_playing)
             acPauseExecute(this);
         else
             acPlayExecute(this);
@@ -118,7 +106,7 @@ void TForm0123456789::FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta
 
 void TForm0123456789::Panel_VideoClick(QObject*)
 {
-    if (IsPlaying)
+    if (m_playing)
         acPauseExecute(this);
     else
         acPlayExecute(this);

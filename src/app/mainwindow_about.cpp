@@ -4,9 +4,9 @@
 
 void TForm0123456789::acAboutExecute(QObject*)
 {
-    if (!AboutBox)
+    if (!m_about)
         return;
-    AboutBox->show();
-    AboutBox->raise();
-    AboutBox->activateWindow();
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
 }

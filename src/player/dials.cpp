@@ -1,4 +1,4 @@
-#include "playback/dials.h"
+#include "player/dials.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "controls/knobmath.h"
+#include "widgets/knobmath.h"
 
 #include <QtGlobal>
 #include <qnamespace.h>

@@ -1,15 +1,15 @@
 // Opening a playlist entry into a new filter graph, tearing graphs down, and the transport.
 #include "app/unit1.h"
 
-#include "app/dialogs.h"
-#include "controls/knob.h"
 #include "platform/media/devices.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/sources.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
-#include "playback/graphutil.h"
-#include "playback/pathsplit.h"
+#include "player/graphutil.h"
+#include "player/pathsplit.h"
+#include "widgets/knob.h"
+#include "widgets/messages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -67,8 +67,7 @@ void TForm0123456789::selectPlay(QObject*)
     Panel_VideoResize(this);
 
     const PathParts parts = splitPath(F_sFileName);
-    if (Form0123456789)
-        Form0123456789->setWindowTitle(parts.folder);
+    setWindowTitle(parts.folder);
     setStatusText(2, parts.name);
 
     long width = 0;
@@ -92,7 +91,7 @@ void TForm0123456789::selectPlay(QObject*)
     acPlayExecute(this);
     onryoCyoseiVar(knbOnryo->Position());
     sokudoHenkoVar(knbSokudo->Position());
-    MediaLoaded = true;
+    m_loaded = true;
 }
 
 void TForm0123456789::ComboBox1Select(QObject*)
@@ -131,7 +130,7 @@ void TForm0123456789::acPlayExecute(QObject*)
     if (!F_GraphBuilder || !F_VideoRenderer)
         return;
     F_GraphBuilder->run();
-    IsPlaying = true;
+    m_playing = true;
     Timer1->start();
 }
 
@@ -140,7 +139,7 @@ void TForm0123456789::acPauseExecute(QObject*)
     if (!F_GraphBuilder)
         return;
     F_GraphBuilder->pause();
-    IsPlaying = false;
+    m_playing = false;
 }
 
 void TForm0123456789::acStopExecute(QObject*)
@@ -151,7 +150,7 @@ void TForm0123456789::acStopExecute(QObject*)
     if (F_MediaPosition)
         F_MediaPosition->setCurrentPosition(0);
     F_GraphBuilder->stopWhenReady();
-    IsPlaying = false;
+    m_playing = false;
     Timer1Tag = 1;
     TrackBar1->setValue(0);
     Timer1Tag = 0;

@@ -1,4 +1,4 @@
-#include "controls/knob.h"
+#include "widgets/knob.h"
 
 #include <QKeyEvent>
 #include <QLabel>

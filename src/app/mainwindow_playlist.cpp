@@ -1,9 +1,9 @@
 // The playlist commands and the list file.
 #include "app/unit1.h"
 
-#include "app/dialogs.h"
 #include "platform/system/listfile.h"
 #include "platform/system/textcodec.h"
+#include "widgets/messages.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,8 +1,9 @@
 // The main window's capture commands: capture mode, capture button, hover preview.
-#include "app/dialogs.h"
 #include "app/unit1.h"
 #include "capture/capt.h"
+#include "capture/capturecontroller.h"
 #include "platform/media/filtergraph.h"
+#include "widgets/messages.h"
 
 #include <QAction>
 #include <QCursor>
@@ -32,67 +33,66 @@ QString errorText(const std::exception_ptr& error)
 // The preview's top-left corner: at the pointer, its bottom edge a bar's height above it, kept
 // inside the screen under the pointer (near the bar's right end it turns back from the edge).
 // The preview has no frame, so its outer rectangle is its own.
-void placePreview(const QPoint& cursor, const QProgressBar* bar)
+void placePreview(QWidget* preview, const QPoint& cursor, const QProgressBar* bar)
 {
-    QRect r(cursor.x(), cursor.y() - Form_Capture2->height() - bar->height(), Form_Capture2->width(),
-            Form_Capture2->height());
+    QRect r(cursor.x(), cursor.y() - preview->height() - bar->height(), preview->width(), preview->height());
     if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
         const QRect area = screen->geometry();
         r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
         r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
     }
-    Form_Capture2->move(r.topLeft());
+    preview->move(r.topLeft());
 }
 
 } // namespace
 
 void TForm0123456789::acSaveExecute(QObject*)
 {
-    gamenCapture(nullptr, 9999);
+    gamenCapture(nullptr);
 }
 
-void TForm0123456789::gamenCapture(QObject*, int sOrc)
+void TForm0123456789::gamenCapture(QObject*)
 {
     if (!F_MediaPosition)
         return;
     double position = 0;
     F_MediaPosition->currentPosition(position);
     try {
-        CaptureFrame(F_sFileName, sOrc, position);
+        m_capture->captureFrame(F_sFileName, position);
     } catch (...) {
         reportError(errorText(std::current_exception()));
     }
 }
 
 // Callers catch what the grab raises: the move handler discards it, the others report it.
-void TForm0123456789::gamenCapture2(QObject*, int sOrc, double jikan)
+void TForm0123456789::gamenCapture2(QObject*, double jikan)
 {
     if (!F_MediaPosition)
         return;
-    PreviewFrame(F_sFileName, sOrc, jikan);
+    m_capture->previewFrame(F_sFileName, jikan);
 }
 
 void TForm0123456789::pmVMR9Click(QObject*)
 {
-    CaptureMode = 0;
+    m_capture->setMode(capture::Mode::Vmr9);
     tbSelect->setText(pmVMR9->text());
 }
 
 void TForm0123456789::pmVMR7Click(QObject*)
 {
-    CaptureMode = 1;
+    m_capture->setMode(capture::Mode::Vmr7);
     tbSelect->setText(pmVMR7->text());
 }
 
 void TForm0123456789::pmVideoClick(QObject*)
 {
-    CaptureMode = 2;
+    m_capture->setMode(capture::Mode::VideoRenderer);
     tbSelect->setText(pmVideo->text());
 }
 
 void TForm0123456789::pmMediaClick(QObject*)
 {
-    CaptureMode = 3;
+    m_capture->setMode(capture::Mode::MediaDetector);
     tbSelect->setText(pmMedia->text());
 }
 
@@ -126,15 +126,15 @@ void TForm0123456789::ProgressBar1MouseEnter(QObject*)
     if (!F_GraphBuilder)
         return;
     const QPoint cursor = QCursor::pos();
-    LastHoverX = cursor.x();
-    if (!MediaLoaded)
+    m_capture->setLastHoverX(cursor.x());
+    if (!m_loaded)
         return;
-    EnsurePreviewForm();
-    Form_Capture2->show();
-    placePreview(cursor, ProgressBar1);
+    TForm_Capture2* preview = m_capture->preview();
+    preview->show();
+    placePreview(preview, cursor, ProgressBar1);
     // Entering shows the start of the file, wherever the pointer enters.
     try {
-        gamenCapture2(nullptr, 9999, 0);
+        gamenCapture2(nullptr, 0);
     } catch (...) {
         reportError(errorText(std::current_exception()));
     }
@@ -142,14 +142,15 @@ void TForm0123456789::ProgressBar1MouseEnter(QObject*)
 
 void TForm0123456789::ProgressBar1MouseMove(QObject*, int x, int)
 {
-    if (!F_GraphBuilder || !Form_Capture2 || !Form_Capture2->isVisible())
+    TForm_Capture2* preview = m_capture->existingPreview();
+    if (!F_GraphBuilder || !preview || !preview->isVisible())
         return;
     const QPoint cursor = QCursor::pos();
     // A purely vertical movement neither moves the preview nor grabs.
-    if (cursor.x() == LastHoverX)
+    if (cursor.x() == m_capture->lastHoverX())
         return;
-    placePreview(cursor, ProgressBar1);
-    // Every error here is discarded; LastHoverX then stays, so the same X is tried again.
+    placePreview(preview, cursor, ProgressBar1);
+    // Every error here is discarded; the last x then stays, so the same x is tried again.
     try {
         if (!F_GraphBuilder)
             return;
@@ -157,14 +158,14 @@ void TForm0123456789::ProgressBar1MouseMove(QObject*, int x, int)
         if (width == 0)
             return;
         const double jikan = F_fDuration * (double(x) / width);
-        gamenCapture2(nullptr, 9999, jikan);
-        LastHoverX = cursor.x();
+        gamenCapture2(nullptr, jikan);
+        m_capture->setLastHoverX(cursor.x());
     } catch (...) {
     }
 }
 
 void TForm0123456789::ProgressBar1MouseLeave(QObject*)
 {
-    if (Form_Capture2)
-        Form_Capture2->hide();
+    if (TForm_Capture2* preview = m_capture->existingPreview())
+        preview->hide();
 }

@@ -1,4 +1,4 @@
-#include "app/dialogs.h"
+#include "widgets/messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

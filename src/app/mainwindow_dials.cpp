@@ -1,9 +1,9 @@
 // The rate and volume dials and the output level meter.
 #include "app/unit1.h"
 
-#include "controls/knob.h"
 #include "platform/media/filtergraph.h"
-#include "playback/dials.h"
+#include "player/dials.h"
+#include "widgets/knob.h"
 
 #include "platform/audio/outputmeter.h"
 
@@ -22,14 +22,14 @@ int sign(int v)
 
 void TForm0123456789::onryoInit()
 {
-    VolumeSetting = 50;
+    m_settings.volume = 50;
     knbOnryo->setPosition(50);
     knbOnryo->setToolTip(volumeHint(50));
 }
 
 void TForm0123456789::sokudoInit()
 {
-    RateSetting = 10;
+    m_settings.rate = 10;
     knbSokudo->setPosition(10);
     knbSokudo->setToolTip(ratePhrase());
 }
@@ -42,7 +42,7 @@ void TForm0123456789::onryoCyoseiVar(int v)
     F_BasicAudio = F_GraphBuilder;
     if (F_BasicAudio)
         F_BasicAudio->setVolume(volumeForLevel(v));
-    VolumeSetting = v;
+    m_settings.volume = v;
     knbOnryo->setToolTip(volumeHint(v));
 }
 
@@ -51,7 +51,7 @@ void TForm0123456789::sokudoHenkoVar(int v)
     if (!F_MediaPosition)
         return;
     F_MediaPosition->setRate(knbSokudo->Position() / 10.0);
-    RateSetting = v;
+    m_settings.rate = v;
     knbSokudo->setToolTip(rateHint(v / 10.0));
     knbSokudo->setLineColor(knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));
 }
@@ -83,17 +83,17 @@ void TForm0123456789::knbSokudoMouseWheel(int wheelDelta)
 void TForm0123456789::createMeter()
 {
     // Bound to the output that is the default now; without a sound server the bars stay at 0.
-    MeterInfo.reset();
+    m_meter.reset();
 #ifndef KINOVUE_NO_METER
-    MeterInfo = audio::OutputMeter::create();
+    m_meter = audio::OutputMeter::create();
 #endif
 }
 
 void TForm0123456789::Timer2Timer(QObject*)
 {
-    if (!MeterInfo)
+    if (!m_meter)
         return;
-    const std::vector<float> peaks = MeterInfo->channelsPeakValues();
+    const std::vector<float> peaks = m_meter->channelsPeakValues();
     if (peaks.empty())
         return;
     // A one-channel output shows on both bars.

@@ -1,4 +1,4 @@
-#include "playback/pathsplit.h"
+#include "player/pathsplit.h"
 
 #include <QRegularExpression>
 

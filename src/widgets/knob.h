@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/knobmath.h"
+#include "widgets/knobmath.h"
 
 #include <QColor>
 #include <QPointer>

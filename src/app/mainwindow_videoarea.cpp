@@ -1,6 +1,7 @@
 // The video panel: keeping the video window sized to it and the aspect lock.
 #include "app/unit1.h"
 
+#include "capture/capturecontroller.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
 
@@ -37,7 +38,6 @@ void TForm0123456789::pmAspectSelClick(QObject*)
 void TForm0123456789::pMenuMainPopup(QObject*)
 {
     const QAction* modes[] = {pmVMR9, pmVMR7, pmVideo, pmMedia};
-    if (CaptureMode >= 0 && CaptureMode < 4)
-        pmSelectVMR->setTitle(modes[CaptureMode]->text());
+    pmSelectVMR->setTitle(modes[static_cast<int>(m_capture->mode())]->text());
     pmAspectSel->setChecked(tbAspect->isChecked());
 }

@@ -1,4 +1,4 @@
-#include "playback/timefmt.h"
+#include "player/timefmt.h"
 
 #include <cmath>
 

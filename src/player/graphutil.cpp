@@ -1,4 +1,4 @@
-#include "playback/graphutil.h"
+#include "player/graphutil.h"
 
 #include "platform/media/devices.h"
 

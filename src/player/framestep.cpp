@@ -1,4 +1,4 @@
-#include "playback/framestep.h"
+#include "player/framestep.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "controls/placement.h"
+#include "widgets/placement.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "settings/themedata.h"
+#include "themes/themedata.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 #include "app/unit1.h"
 
 #include "platform/media/filtergraph.h"
-#include "playback/timefmt.h"
+#include "player/timefmt.h"
 
 #include <QComboBox>
 #include <QProgressBar>

@@ -1,0 +1,24 @@
+// The settings file: read once at creation, written on every close request.
+#include "app/unit1.h"
+
+#include "settings/settings.h"
+#include "widgets/knob.h"
+#include "widgets/messages.h"
+
+void TForm0123456789::iniYomu(QObject*)
+{
+    m_settings = readSettings(settingsPath());
+    knbSokudo->setPosition(m_settings.rate);
+    knbOnryo->setPosition(m_settings.volume);
+}
+
+bool TForm0123456789::iniKaku(QObject*)
+{
+    m_settings.bounds = outerBounds();
+    // The first failed write is reported and stops the rest, the list file included.
+    if (const auto error = writeSettings(settingsPath(), m_settings)) {
+        reportError(*error);
+        return false;
+    }
+    return saveList();
+}

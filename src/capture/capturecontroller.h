@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TForm_Capture;
+class TForm_Capture2;
+
+namespace capture {
+
+// How frames are grabbed; the numbers are the order of the capture-mode menus.
+enum class Mode
+{
+    Vmr9 = 0,
+    Vmr7 = 1,
+    VideoRenderer = 2,
+    MediaDetector = 3
+};
+
+// Owns the capture window and the hover preview, and grabs frames into them in the chosen mode.
+class CaptureController
+{
+public:
+    // `ownerCorner` gives the main window's outer top-left corner, where the capture window's own
+    // outer corner goes whenever it is shown.
+    explicit CaptureController(std::function<QPoint()> ownerCorner);
+    ~CaptureController();
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
+
+    // Created on first use.
+    TForm_Capture* captureWindow();
+    TForm_Capture2* preview();
+    // nullptr until first used.
+    TForm_Capture2* existingPreview() const { return m_preview.get(); }
+
+    // Grab the frame of `path` at `seconds` into the capture window (shown first) or into the
+    // preview. True when a picture was loaded; what the grab raises goes to the caller.
+    bool captureFrame(const QString& path, double seconds);
+    bool previewFrame(const QString& path, double seconds);
+
+    // The pointer's x at the last preview grab (or when the pointer entered the bar): a move that
+    // keeps it grabs nothing.
+    int lastHoverX() const { return m_lastHoverX; }
+    void setLastHoverX(int x) { m_lastHoverX = x; }
+
+private:
+    std::function<QPoint()> m_ownerCorner;
+    std::unique_ptr<TForm_Capture> m_window;
+    std::unique_ptr<TForm_Capture2> m_preview;
+    Mode m_mode = Mode::Vmr9;
+    int m_lastHoverX = 0;
+};
+
+} // namespace capture

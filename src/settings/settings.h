@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+// What the settings file keeps between runs.
+struct Settings
+{
+    // The main window's outer rectangle, frame included.
+    QRect bounds{10, 10, 750, 500};
+    int style = 0;   // index in the theme list
+    int rate = 10;   // rate dial position (tenths of normal speed)
+    int volume = 50; // volume dial position
+    bool showNotice = true;
+};
+
+// Reads the file; a value that is missing or unreadable keeps its default.
+Settings readSettings(const QString& path);
+// Writes every value, stopping at the first failed write; its message, or nullopt when all were
+// written.
+std::optional<QString> writeSettings(const QString& path, const Settings& settings);
