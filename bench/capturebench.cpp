@@ -8,6 +8,7 @@
 #include "capture/capt.h"
 #include "capture/capturecontroller.h"
 #include "platform/media/filtergraph.h"
+#include "player/playersession.h"
 #include "settings/okcancl.h"
 
 #include <QApplication>
@@ -94,7 +95,7 @@ int hoverRun(const QString& file)
         timer.start();
         send(bar, QEvent::MouseMove, x);
         const double ms = timer.nsecsElapsed() / 1e6;
-        const double t = w.F_fDuration * (double(x) / bar->width());
+        const double t = w.session().duration() * (double(x) / bar->width());
         std::printf("%s %d %.4f %.2f %d %d\n", kind, x, t, ms, readFrame(preview.Image2->picture()),
                     expectedFrame(t));
     };

@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         load::Runner runner({fixturePath("clip_b.mp4")});
         runner.open(0);
         runner.pause();
-        runner.window()->F_MediaPosition->setCurrentPosition(0.5);
+        runner.window()->session().graph()->setCurrentPosition(0.5);
         load::waitFor([&] { return shownFrame(runner.window()) == 15; });
         failures += runBatches("frame steps", runner, steps, [&](int i) { runner.step((i / 20) % 2 == 0); });
     }

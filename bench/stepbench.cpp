@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     std::map<std::string, Result> results;
     auto* rng = QRandomGenerator::global();
     QProgressBar* bar = w.ProgressBar1;
-    const double duration = w.F_fDuration;
+    const double duration = w.session().duration();
     for (int i = 0; i < trials; ++i) {
         // A place at least two frames from either end.
         int x = 0;

@@ -2,7 +2,7 @@
 #include "app/unit1.h"
 #include "capture/capt.h"
 #include "capture/capturecontroller.h"
-#include "platform/media/filtergraph.h"
+#include "player/playersession.h"
 #include "widgets/messages.h"
 
 #include <QAction>
@@ -53,12 +53,10 @@ void TForm0123456789::acSaveExecute(QObject*)
 
 void TForm0123456789::gamenCapture(QObject*)
 {
-    if (!F_MediaPosition)
+    if (!m_session->isOpen())
         return;
-    double position = 0;
-    F_MediaPosition->currentPosition(position);
     try {
-        m_capture->captureFrame(F_sFileName, position);
+        m_capture->captureFrame(m_session->path(), m_session->position());
     } catch (...) {
         reportError(errorText(std::current_exception()));
     }
@@ -67,9 +65,9 @@ void TForm0123456789::gamenCapture(QObject*)
 // Callers catch what the grab raises: the move handler discards it, the others report it.
 void TForm0123456789::gamenCapture2(QObject*, double jikan)
 {
-    if (!F_MediaPosition)
+    if (!m_session->isOpen())
         return;
-    m_capture->previewFrame(F_sFileName, jikan);
+    m_capture->previewFrame(m_session->path(), jikan);
 }
 
 void TForm0123456789::pmVMR9Click(QObject*)
@@ -123,11 +121,11 @@ void TForm0123456789::pmSubSeleMediaClick(QObject* sender)
 
 void TForm0123456789::ProgressBar1MouseEnter(QObject*)
 {
-    if (!F_GraphBuilder)
+    if (!m_session->hasGraph())
         return;
     const QPoint cursor = QCursor::pos();
     m_capture->setLastHoverX(cursor.x());
-    if (!m_loaded)
+    if (!m_session->isOpen())
         return;
     TForm_Capture2* preview = m_capture->preview();
     preview->show();
@@ -143,7 +141,7 @@ void TForm0123456789::ProgressBar1MouseEnter(QObject*)
 void TForm0123456789::ProgressBar1MouseMove(QObject*, int x, int)
 {
     TForm_Capture2* preview = m_capture->existingPreview();
-    if (!F_GraphBuilder || !preview || !preview->isVisible())
+    if (!m_session->hasGraph() || !preview || !preview->isVisible())
         return;
     const QPoint cursor = QCursor::pos();
     // A purely vertical movement neither moves the preview nor grabs.
@@ -152,12 +150,12 @@ void TForm0123456789::ProgressBar1MouseMove(QObject*, int x, int)
     placePreview(preview, cursor, ProgressBar1);
     // Every error here is discarded; the last x then stays, so the same x is tried again.
     try {
-        if (!F_GraphBuilder)
+        if (!m_session->hasGraph())
             return;
         const int width = ProgressBar1->width();
         if (width == 0)
             return;
-        const double jikan = F_fDuration * (double(x) / width);
+        const double jikan = m_session->duration() * (double(x) / width);
         gamenCapture2(nullptr, jikan);
         m_capture->setLastHoverX(cursor.x());
     } catch (...) {

@@ -1,8 +1,8 @@
 // The rate and volume dials and the output level meter.
 #include "app/unit1.h"
 
-#include "platform/media/filtergraph.h"
 #include "player/dials.h"
+#include "player/playersession.h"
 #include "widgets/knob.h"
 
 #include "platform/audio/outputmeter.h"
@@ -36,21 +36,18 @@ void TForm0123456789::sokudoInit()
 
 void TForm0123456789::onryoCyoseiVar(int v)
 {
-    if (!F_MediaPosition)
+    if (!m_session->isOpen())
         return;
-    F_BasicAudio.reset();
-    F_BasicAudio = F_GraphBuilder;
-    if (F_BasicAudio)
-        F_BasicAudio->setVolume(volumeForLevel(v));
+    m_session->setVolume(volumeForLevel(v));
     m_settings.volume = v;
     knbOnryo->setToolTip(volumeHint(v));
 }
 
 void TForm0123456789::sokudoHenkoVar(int v)
 {
-    if (!F_MediaPosition)
+    if (!m_session->isOpen())
         return;
-    F_MediaPosition->setRate(knbSokudo->Position() / 10.0);
+    m_session->setRate(knbSokudo->Position() / 10.0);
     m_settings.rate = v;
     knbSokudo->setToolTip(rateHint(v / 10.0));
     knbSokudo->setLineColor(knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));

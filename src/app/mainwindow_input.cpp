@@ -1,9 +1,9 @@
 // Keys, wheel and clicks over the video: play/pause, frame steps, full screen.
 #include "app/unit1.h"
 
-#include "platform/media/filtergraph.h"
 #include "platform/media/videowindow.h"
 #include "player/framestep.h"
+#include "player/playersession.h"
 #include "widgets/knob.h"
 
 #include <QAction>
@@ -45,8 +45,8 @@ bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
         if (firstDelivery(widget, wheel)) {
             // The full-screen picture stands for the whole panel.
             bool fullScreen = false;
-            if (widget == Panel_Video && F_GraphBuilder && F_VideoRenderer)
-                F_GraphBuilder->fullScreenMode(fullScreen);
+            if (widget == Panel_Video)
+                fullScreen = m_session->isFullScreen();
             FormMouseWheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->globalPosition().toPoint(),
                            fullScreen);
         }
@@ -68,20 +68,19 @@ void TForm0123456789::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         fullKaijo(this);
         return;
     }
-    if (!F_GraphBuilder || !F_VideoRenderer)
+    if (!m_session->hasVideo())
         return;
     if (key == Qt::Key_Space) {
-        if (m_playing)
+        if (m_session->isPlaying())
             acPauseExecute(this);
         else
             acPlayExecute(this);
     }
     const double step = stepForModifiers(shift);
     TrackBar1Tag = 1;
-    if (F_MediaPosition && (key == Qt::Key_Left || key == Qt::Key_Right)) {
-        double t = 0;
-        F_MediaPosition->currentPosition(t);
-        F_MediaPosition->setCurrentPosition(stepTarget(t, key == Qt::Key_Left ? -step : step));
+    if (m_session->isOpen() && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        const double t = m_session->position();
+        m_session->seek(stepTarget(t, key == Qt::Key_Left ? -step : step));
     }
     TrackBar1Tag = 0;
 }
@@ -93,20 +92,19 @@ void TForm0123456789::FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta
     const QPoint p = Panel_Video->mapFromGlobal(mousePos);
     // Left and top edges inside, right and bottom edges outside.
     const bool inside = overVideo || Panel_Video->rect().contains(p);
-    if (inside && F_GraphBuilder && F_VideoRenderer && F_MediaPosition) {
+    if (inside && m_session->hasVideo() && m_session->isOpen()) {
         const double step = stepForModifiers(shift);
         const int sign = (wheelDelta > 0) - (wheelDelta < 0);
-        double t = 0;
-        F_MediaPosition->currentPosition(t);
+        const double t = m_session->position();
         // A forward turn steps back; every event is one step whatever its size.
-        F_MediaPosition->setCurrentPosition(stepTarget(t, -sign * step));
+        m_session->seek(stepTarget(t, -sign * step));
     }
     TrackBar1Tag = 0;
 }
 
 void TForm0123456789::Panel_VideoClick(QObject*)
 {
-    if (m_playing)
+    if (m_session->isPlaying())
         acPauseExecute(this);
     else
         acPlayExecute(this);
@@ -120,16 +118,10 @@ void TForm0123456789::Panel_VideoMouseDown(Qt::MouseButton button)
 
 void TForm0123456789::acFullExecute(QObject*)
 {
-    if (!F_GraphBuilder || !F_VideoRenderer)
-        return;
-    bool on = false;
-    F_GraphBuilder->fullScreenMode(on);
-    F_GraphBuilder->putFullScreenMode(!on);
+    m_session->setFullScreen(!m_session->isFullScreen());
 }
 
 void TForm0123456789::fullKaijo(QObject*)
 {
-    if (!F_GraphBuilder || !F_VideoRenderer)
-        return;
-    F_GraphBuilder->putFullScreenMode(false);
+    m_session->setFullScreen(false);
 }

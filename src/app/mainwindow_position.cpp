@@ -1,14 +1,12 @@
-// The position display, the seek bar and the graph's event message.
+// The position display, the seek bar, and moving on at the end of a file.
 #include "app/unit1.h"
 
-#include "platform/media/filtergraph.h"
+#include "player/playersession.h"
 #include "player/timefmt.h"
 
 #include <QComboBox>
 #include <QProgressBar>
 #include <QSlider>
-
-using namespace media;
 
 namespace {
 
@@ -29,13 +27,11 @@ void TForm0123456789::Timer1Timer(QObject*)
 {
     if (TrackBar1Tag == 1)
         return;
-    if (!F_GraphBuilder || !F_MediaPosition)
+    if (!m_session->isOpen())
         return;
     Timer1Tag = 1;
-    double duration = 0;
-    double position = 0;
-    F_MediaPosition->duration(duration);
-    F_MediaPosition->currentPosition(position);
+    const double duration = m_session->duration();
+    const double position = m_session->position();
     setStatusText(1, FormatHms(position) + QLatin1Char('/') + FormatHms(duration));
     ProgressBar1->setValue(wholeSeconds(position));
     if (!IsSeekDragging(TrackBar1))
@@ -48,41 +44,28 @@ void TForm0123456789::TrackBar1Change(QObject*)
     if (Timer1Tag == 1)
         return;
     TrackBar1Tag = 1;
-    if (F_GraphBuilder && F_MediaPosition)
-        F_MediaPosition->setCurrentPosition(TrackBar1->value());
+    m_session->seek(TrackBar1->value());
     TrackBar1Tag = 0;
 }
 
-void TForm0123456789::WMGraphNotify()
+void TForm0123456789::fileEnded()
 {
-    if (!F_MediaEventEx)
+    // The next entry, the first after the last; an emptied list clears the graph.
+    if (ComboBox1->count() == 0) {
+        graphClear();
         return;
-    long code = 0;
-    qintptr param1 = 0;
-    qintptr param2 = 0;
-    // The field is read afresh for every call: after an end-of-stream advance it holds the
-    // new graph, and the old graph's remaining events go with it.
-    while (F_MediaEventEx && succeeded(F_MediaEventEx->getEvent(code, param1, param2, 0))) {
-        if (code == EC_COMPLETE) {
-            if (ComboBox1->count() == 0) {
-                graphClear();
-            } else {
-                const int index = ComboBox1->currentIndex();
-                ComboBox1->setCurrentIndex(index < ComboBox1->count() - 1 ? index + 1 : 0);
-                ComboBox1Select(this);
-            }
-        }
-        if (F_MediaEventEx)
-            F_MediaEventEx->freeEventParams(code, param1, param2);
     }
+    const int index = ComboBox1->currentIndex();
+    ComboBox1->setCurrentIndex(index < ComboBox1->count() - 1 ? index + 1 : 0);
+    ComboBox1Select(this);
 }
 
 void TForm0123456789::ProgressBar1MouseDown(Qt::MouseButtons buttons, int x)
 {
-    if (!(buttons & Qt::LeftButton) || !F_GraphBuilder || !F_MediaPosition)
+    if (!(buttons & Qt::LeftButton) || !m_session->isOpen())
         return;
     const int width = ProgressBar1->width();
     if (width <= 0)
         return;
-    F_MediaPosition->setCurrentPosition(F_fDuration * (double(x) / width));
+    m_session->seek(m_session->duration() * (double(x) / width));
 }

@@ -2,8 +2,7 @@
 #include "app/unit1.h"
 
 #include "capture/capturecontroller.h"
-#include "platform/media/filtergraph.h"
-#include "platform/media/videorenderer.h"
+#include "player/playersession.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,20 +13,12 @@ using namespace media;
 
 void TForm0123456789::Panel_VideoResize(QObject*)
 {
-    if (!F_GraphBuilder || !F_VideoRenderer)
-        return;
-    F_GraphBuilder->setWindowPosition(0, 0, Panel_Video->width(), Panel_Video->height());
+    m_session->setVideoRect(Panel_Video->width(), Panel_Video->height());
 }
 
 void TForm0123456789::CheckBox_KeepAspectExecute(QObject*)
 {
-    if (!F_VideoRenderer)
-        return;
-    AspectRatioControl* control = F_VideoRenderer->aspectRatioControl();
-    if (!control)
-        return;
-    control->setAspectRatioMode(CheckBox_KeepAspect->isChecked() ? AspectRatioMode::LetterBox
-                                                                 : AspectRatioMode::None);
+    m_session->setKeepAspect(CheckBox_KeepAspect->isChecked());
 }
 
 void TForm0123456789::pmAspectSelClick(QObject*)

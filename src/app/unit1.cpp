@@ -5,8 +5,8 @@
 #include "app/handover.h"
 #include "capture/capturecontroller.h"
 #include "platform/audio/outputmeter.h"
-#include "platform/media/filtergraph.h"
 #include "platform/system/filesfolder.h"
+#include "player/playersession.h"
 #include "playlist/dropfile.h"
 #include "settings/about.h"
 #include "settings/okcancl.h"
@@ -84,8 +84,10 @@ TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& ap
     : QMainWindow(parent), m_arguments(arguments),
       m_appDir(appDir.isEmpty() ? sys::filesFolder(QCoreApplication::applicationDirPath()) : appDir),
       m_keyPreview(std::make_unique<KeyPreview>(this)), m_placement(new OuterPlacement(this)),
-      m_capture(std::make_unique<capture::CaptureController>([this] { return outerBounds().topLeft(); }))
+      m_capture(std::make_unique<capture::CaptureController>([this] { return outerBounds().topLeft(); })),
+      m_session(std::make_unique<PlayerSession>())
 {
+    connect(m_session.get(), &PlayerSession::ended, this, [this] { fileEnded(); });
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
     createMenus();
@@ -100,7 +102,6 @@ TForm0123456789::~TForm0123456789()
 
 void TForm0123456789::FormCreate()
 {
-    m_loaded = false;
     onryoInit();
     sokudoInit();
     styleSetting(this);
@@ -108,7 +109,6 @@ void TForm0123456789::FormCreate()
     cbxStyle->setCurrentIndex(m_settings.style);
     styleHenko(m_settings.style);
     createMeter();
-    m_playing = false;
     CheckBox_KeepAspect->setChecked(true);
     tbAspect->setChecked(true);
     tbSelect->setText(pmVMR9->text());
@@ -213,10 +213,6 @@ bool TForm0123456789::event(QEvent* e)
 {
     // Qt keeps its screen list current by itself, so a display change needs no handling
     // here: full screen always asks for the screen the window is on at that moment.
-    if (e->type() == static_cast<QEvent::Type>(GraphNotifyEvent)) {
-        WMGraphNotify();
-        return true;
-    }
     return QMainWindow::event(e);
 }
 
@@ -317,9 +313,7 @@ bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
             const auto* mouse = static_cast<QMouseEvent*>(e);
             // A click is a left press and release over the panel, or over the picture on it,
             // which in full screen covers the screen and stands for the whole panel.
-            bool fullScreen = false;
-            if (F_GraphBuilder && F_VideoRenderer)
-                F_GraphBuilder->fullScreenMode(fullScreen);
+            const bool fullScreen = m_session->isFullScreen();
             if (mouse->button() == Qt::LeftButton && m_videoPressed &&
                 (fullScreen || Panel_Video->rect().contains(mouse->position().toPoint())))
                 Panel_VideoClick(Panel_Video);

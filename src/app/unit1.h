@@ -36,19 +36,9 @@ namespace capture {
 class CaptureController;
 }
 
-namespace media {
-class FilterGraph;
-class Filter;
-} // namespace media
-
 struct HandOverData;
 class OuterPlacement;
-
-// Custom event types standing in for the window messages the main window handles.
-inline constexpr int WM_GRAPHNOTIFY = 0x8001;   // posted by the filter graph
-inline constexpr int WM_HANDOVER_FILE = 0x0465; // the hand-over record, delivered by a direct call
-// The Qt event type the filter graph posts for WM_GRAPHNOTIFY.
-inline constexpr int GraphNotifyEvent = 1000 + WM_GRAPHNOTIFY;
+class PlayerSession;
 
 // The main window: owner of the playlist, the current filter graph and nearly all program
 // state. Its handlers are defined in one source file per subsystem (app/, playback/,
@@ -63,15 +53,6 @@ public:
                              QWidget* parent = nullptr);
     ~TForm0123456789() override;
 
-    // --- Fields of the current graph (counted references to one FilterGraph object) ---
-    std::shared_ptr<media::FilterGraph> F_BasicAudio;
-    std::shared_ptr<media::FilterGraph> F_GraphBuilder;
-    std::shared_ptr<media::FilterGraph> F_MediaEventEx;
-    std::shared_ptr<media::FilterGraph> F_MediaPosition;
-    double F_fDuration = 0.0;
-    std::shared_ptr<media::Filter> F_VideoRenderer;
-    std::shared_ptr<media::Filter> F_AudioRenderer;
-    QString F_sFileName;
     std::unique_ptr<TDropFile> FDrop1;
     // The list file's text encoding, remembered from the last read (unset before it).
     std::optional<sys::TextEncoding> ListEncoding;
@@ -171,7 +152,8 @@ public:
     // --- Position and graph events (playback/) ---
     void Timer1Timer(QObject* sender);
     void TrackBar1Change(QObject* sender);
-    void WMGraphNotify();
+    // The file played to its end: the next entry plays.
+    void fileEnded();
 
     // --- Rate, volume, meter (playback/) ---
     void onryoInit();
@@ -257,9 +239,8 @@ public:
     // The default output's peak meter, bound at start-up; empty without a sound server.
     const std::shared_ptr<audio::OutputMeter>& outputMeter() const { return m_meter; }
     void releaseOutputMeter() { m_meter.reset(); }
-    // A file is open and playing / has been opened since the start.
-    bool isPlaying() const { return m_playing; }
-    bool mediaLoaded() const { return m_loaded; }
+    // The media graph and its transport.
+    PlayerSession& session() { return *m_session; }
 
     // The settings file and the list file of this program.
     QString settingsPath() const;
@@ -308,7 +289,6 @@ private:
     std::shared_ptr<audio::OutputMeter> m_meter;
     QPointer<TOKRightDlg> m_notice;
     QPointer<TAboutBox> m_about;
-    bool m_playing = false;
-    bool m_loaded = false;
+    std::unique_ptr<PlayerSession> m_session;
     Delivery m_lastDelivery;
 };

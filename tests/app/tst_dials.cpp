@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(w->knbSokudo->toolTip(), rateHint(1.0));
         QCOMPARE(w->knbSokudo->lineColor(), QColor(0, 0, 0x80));
         long volume = 1;
-        w->F_GraphBuilder->volume(volume);
+        w->session().graph()->volume(volume);
         QCOMPARE(volume, -1875L);
     }
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(w->settings().rate, 30);
         QCOMPARE(w->knbSokudo->lineColor(), QColor(255, 99, 71));
         double rate = 0;
-        w->F_MediaPosition->rate(rate);
+        w->session().graph()->rate(rate);
         QCOMPARE(rate, 3.0);
         // The middle button gives normal speed and silence.
         QTest::mouseClick(w->knbSokudo, Qt::MiddleButton);
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QTest::mouseClick(w->knbOnryo, Qt::MiddleButton);
         QCOMPARE(w->knbOnryo->Position(), 0);
         long volume = 0;
-        w->F_GraphBuilder->volume(volume);
+        w->session().graph()->volume(volume);
         QCOMPARE(volume, -10000L);
         // One step per wheel event, whatever its size, limited to the range.
         w->knbOnryoMouseWheel(1);
@@ -126,7 +126,7 @@ private Q_SLOTS:
         m_fx->writeFile(m_fx->iniPath(), "[video]\r\nsokudoVar=50\r\n[keikoku]\r\nOnOff=0\r\n");
         auto w = m_fx->create({fixturePath("long200.mp4")}, false);
         double rate = 0;
-        w->F_MediaPosition->rate(rate);
+        w->session().graph()->rate(rate);
         QCOMPARE(rate, 5.0);
         QElapsedTimer clock;
         clock.start();

@@ -16,7 +16,7 @@ private:
 
     static media::VideoWindow* video(TForm0123456789* w)
     {
-        return w->F_VideoRenderer->asVideoRenderer()->window();
+        return w->session().videoRenderer()->asVideoRenderer()->window();
     }
 
 private Q_SLOTS:
@@ -30,14 +30,14 @@ private Q_SLOTS:
         QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
         QTRY_VERIFY(v->isWindow() && v->isVisible());
         bool on = false;
-        w->F_GraphBuilder->fullScreenMode(on);
+        w->session().graph()->fullScreenMode(on);
         QVERIFY(on);
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
 
         // Keys over the full-screen picture reach the form.
-        const bool playing = w->isPlaying();
+        const bool playing = w->session().isPlaying();
         QTest::keyClick(v, Qt::Key_Space);
-        QCOMPARE(w->isPlaying(), !playing);
+        QCOMPARE(w->session().isPlaying(), !playing);
         // So does the wheel, anywhere on the picture.
         w->acStopExecute(nullptr);
         QWheelEvent wheel(QPointF(5, 5), QPointF(v->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),

@@ -80,7 +80,7 @@ private Q_SLOTS:
         auto w = create();
         QCOMPARE(w->ComboBox1->count(), 0);
         QCOMPARE(w->ComboBox1->currentIndex(), -1);
-        QVERIFY(!w->F_GraphBuilder);
+        QVERIFY(!w->session().graph());
         QVERIFY(w->CheckBox_KeepAspect->isChecked());
         QVERIFY(w->tbAspect->isChecked());
         QCOMPARE(w->tbSelect->text(), QStringLiteral("VMR9"));
@@ -90,10 +90,10 @@ private Q_SLOTS:
         QCOMPARE(w->knbSokudo->Position(), 10);
         QCOMPARE(w->knbOnryo->Position(), 50);
         QVERIFY(w->settings().showNotice);
-        QVERIFY(!w->mediaLoaded());
+        QVERIFY(!w->session().isOpen());
         // Transport without a graph does nothing.
         w->acPlayExecute(nullptr);
-        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->session().isPlaying());
         QVERIFY(!QFile::exists(listPath()));
     }
 
@@ -204,11 +204,11 @@ private Q_SLOTS:
         auto w = create();
         QCOMPARE(items(w->ComboBox1), entries);
         QCOMPARE(w->ComboBox1->currentIndex(), 2);
-        QVERIFY(w->F_GraphBuilder);
-        QCOMPARE(w->F_sFileName, entries[2]);
-        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Running);
-        QVERIFY(w->isPlaying());
-        QVERIFY(w->mediaLoaded());
+        QVERIFY(w->session().graph());
+        QCOMPARE(w->session().path(), entries[2]);
+        QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
+        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->session().isOpen());
         QCOMPARE(w->statusText(0), QStringLiteral("1280×720"));
         QCOMPARE(w->statusText(2), QStringLiteral("clip720.mp4"));
         QCOMPARE(w->windowTitle(), QFileInfo(entries[2]).absolutePath());
@@ -227,7 +227,7 @@ private Q_SLOTS:
         const QStringList expected{fixturePath("clip_b.mp4"), args[0], args[1]};
         QCOMPARE(items(w->ComboBox1), expected);
         QCOMPARE(w->ComboBox1->currentIndex(), 2);
-        QCOMPARE(w->F_sFileName, args[1]);
+        QCOMPARE(w->session().path(), args[1]);
         QCOMPARE(readFile(listPath()), listBytes(expected));
     }
 
@@ -235,12 +235,12 @@ private Q_SLOTS:
     {
         quietNotice();
         auto w = create({fixturePath("audio.m4a")});
-        QVERIFY(w->F_GraphBuilder);
+        QVERIFY(w->session().graph());
         QCOMPARE(w->statusText(0), QString());
         QCOMPARE(w->statusText(2), QStringLiteral("audio.m4a"));
         QCOMPARE(w->TrackBar1->maximum(), 3);
         std::vector<std::shared_ptr<media::Pin>> pins;
-        w->F_VideoRenderer->enumPins(pins);
+        w->session().videoRenderer()->enumPins(pins);
         QCOMPARE(pins.size(), size_t(1));
         std::shared_ptr<media::Pin> peer;
         QVERIFY(media::failed(pins[0]->connectedTo(peer)));
@@ -279,18 +279,18 @@ private Q_SLOTS:
     {
         quietNotice();
         auto w = create({fixturePath("clip720.mp4")});
-        std::weak_ptr<media::Filter> first = w->F_VideoRenderer;
-        std::weak_ptr<media::FilterGraph> firstGraph = w->F_GraphBuilder;
+        std::weak_ptr<media::Filter> first = w->session().videoRenderer();
+        std::weak_ptr<media::FilterGraph> firstGraph = w->session().graph();
         QVERIFY(w->comboTuika(nullptr, fixturePath("clip_b.mp4")));
         w->selectPlay(nullptr);
         QVERIFY(first.expired());
         QVERIFY(firstGraph.expired());
         QCOMPARE(w->statusText(0), QStringLiteral("640×360"));
         // Selecting the playing entry again rebuilds it from the start.
-        std::weak_ptr<media::Filter> second = w->F_VideoRenderer;
+        std::weak_ptr<media::Filter> second = w->session().videoRenderer();
         w->ComboBox1Select(nullptr);
         QVERIFY(second.expired());
-        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Running);
+        QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
     }
 
     void stopShowsTheFirstFrame()
@@ -300,14 +300,14 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         double position = 0;
-        QTRY_VERIFY((w->F_MediaPosition->currentPosition(position), position > 0.5));
+        QTRY_VERIFY((w->session().graph()->currentPosition(position), position > 0.5));
         w->acStopExecute(nullptr);
-        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->session().isPlaying());
         QCOMPARE(w->TrackBar1->value(), 0);
-        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Stopped);
-        w->F_MediaPosition->currentPosition(position);
+        QCOMPARE(w->session().graph()->state(), media::FilterState::Stopped);
+        w->session().graph()->currentPosition(position);
         QCOMPARE(position, 0.0);
-        auto* renderer = w->F_VideoRenderer->asVideoRenderer();
+        auto* renderer = w->session().videoRenderer()->asVideoRenderer();
         QVERIFY(renderer);
         const QRect picture = renderer->window()->pictureRect();
         QVERIFY(!picture.isEmpty());
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(w->WMHandoverFile(&data), 1L);
         QCOMPARE(items(w->ComboBox1), QStringList{path});
         QCOMPARE(w->ComboBox1->currentIndex(), 0);
-        QVERIFY(!w->F_GraphBuilder);
+        QVERIFY(!w->session().graph());
         QCOMPARE(readFile(listPath()), listBytes({path}));
         const HandOverData empty{0, 0, nullptr};
         QCOMPARE(w->WMHandoverFile(&empty), 1L);

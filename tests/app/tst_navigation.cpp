@@ -93,7 +93,7 @@ private Q_SLOTS:
         // While the thumb is held, the timer leaves it where the user put it.
         w->TrackBar1->setSliderDown(true);
         w->TrackBar1->setValue(1);
-        w->F_MediaPosition->setCurrentPosition(2.5);
+        w->session().graph()->setCurrentPosition(2.5);
         w->Timer1Timer(nullptr);
         QCOMPARE(w->TrackBar1->value(), 1);
         QCOMPARE(w->ProgressBar1->value(), 2);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(w->ProgressBar1->maximum(), 200);
         const int quarter = w->ProgressBar1->width() / 4;
         QTest::mouseClick(w->ProgressBar1, Qt::LeftButton, {}, QPoint(quarter, 5));
-        const double expected = w->F_fDuration * (double(quarter) / w->ProgressBar1->width());
+        const double expected = w->session().duration() * (double(quarter) / w->ProgressBar1->width());
         QVERIFY(qAbs(position(w.get()) - expected) < 0.5);
         QVERIFY(qAbs(expected - 50.0) < 1.0);
         // The right button does not seek.
@@ -134,12 +134,12 @@ private Q_SLOTS:
         const QString a = fixturePath("clip_b.mp4");
         auto w = m_fx->create({a, a});
         QCOMPARE(w->ComboBox1->currentIndex(), 1);
-        std::weak_ptr<media::FilterGraph> first = w->F_GraphBuilder;
+        std::weak_ptr<media::FilterGraph> first = w->session().graph();
         // The last entry ends: the first opens and plays.
         QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
         QCOMPARE(w->ComboBox1->currentIndex(), 0);
-        QVERIFY(w->isPlaying());
-        std::weak_ptr<media::FilterGraph> second = w->F_GraphBuilder;
+        QVERIFY(w->session().isPlaying());
+        std::weak_ptr<media::FilterGraph> second = w->session().graph();
         QTRY_VERIFY_WITH_TIMEOUT(second.expired(), 10000);
         QCOMPARE(w->ComboBox1->currentIndex(), 1);
         // The list file is not rewritten by advancing.
@@ -149,10 +149,10 @@ private Q_SLOTS:
     void singleEntryRepeats()
     {
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
-        std::weak_ptr<media::FilterGraph> first = w->F_GraphBuilder;
+        std::weak_ptr<media::FilterGraph> first = w->session().graph();
         QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
         QCOMPARE(w->ComboBox1->currentIndex(), 0);
-        QVERIFY(w->F_GraphBuilder);
+        QVERIFY(w->session().graph());
     }
 
     void endOfStreamWithEmptyListClearsTheGraph()
@@ -160,8 +160,8 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
         w->ComboBox1->clear();
         QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1->isActive(), 10000);
-        QVERIFY(w->F_GraphBuilder);
-        QVERIFY(w->F_GraphBuilder->enumFilters().empty());
+        QVERIFY(w->session().graph());
+        QVERIFY(w->session().graph()->enumFilters().empty());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
     }
@@ -209,21 +209,21 @@ private Q_SLOTS:
     void spaceToggles()
     {
         auto w = stoppedOnClip();
-        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->session().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(w->isPlaying());
+        QVERIFY(w->session().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->session().isPlaying());
         // A click on the picture toggles too.
         QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
-        QVERIFY(w->isPlaying());
+        QVERIFY(w->session().isPlaying());
     }
 
     void keysWithoutAFile()
     {
         auto w = m_fx->create();
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->session().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Backspace);
         QCOMPARE(w->knbOnryo->Position(), 0);
         QTRY_VERIFY(w->isMinimized());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QFETCH(int, dy);
         QFETCH(bool, steps);
         auto w = stoppedOnClip();
-        w->F_MediaPosition->setCurrentPosition(1.0);
+        w->session().graph()->setCurrentPosition(1.0);
         const QPoint at = w->Panel_Video->mapTo(w.get(), QPoint(10, w->Panel_Video->height() + dy));
         QWidget* under = w->childAt(at);
         QVERIFY(under);
@@ -271,7 +271,7 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         w->resize(900, 900); // a tall panel: letterboxing leaves bars above and below
-        auto* video = w->F_VideoRenderer->asVideoRenderer()->window();
+        auto* video = w->session().videoRenderer()->asVideoRenderer()->window();
         QTRY_COMPARE(video->size(), w->Panel_Video->size());
         const QRect boxed = video->pictureRect();
         QVERIFY2(boxed.height() < video->height() - 50, qPrintable(QString::number(boxed.height())));
@@ -288,15 +288,16 @@ private Q_SLOTS:
         // The state survives a new graph.
         w->tbAspect->click();
         w->selectPlay(nullptr);
-        QCOMPARE(w->F_VideoRenderer->asVideoRenderer()->window()->pictureRect(), w->Panel_Video->rect());
+        QCOMPARE(w->session().videoRenderer()->asVideoRenderer()->window()->pictureRect(),
+                 w->Panel_Video->rect());
     }
 
     void stormsAndOutOfRangeSeeksLeavePlaybackSound()
     {
         auto w = stoppedOnClip();
         // Before the start and past the end: passed on unchanged, nothing breaks.
-        w->F_MediaPosition->setCurrentPosition(-5.0);
-        w->F_MediaPosition->setCurrentPosition(w->F_fDuration + 10.0);
+        w->session().graph()->setCurrentPosition(-5.0);
+        w->session().graph()->setCurrentPosition(w->session().duration() + 10.0);
         QWidget* under = w->childAt(w->Panel_Video->mapTo(w.get(), w->Panel_Video->rect().center()));
         QVERIFY(under);
         for (int i = 0; i < 200; ++i)
@@ -311,7 +312,7 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Right, Qt::ShiftModifier);
         QTRY_COMPARE(shownFrame(w.get()), 5);
         w->acPlayExecute(nullptr);
-        QVERIFY(w->isPlaying());
+        QVERIFY(w->session().isPlaying());
     }
 
     void contextMenuShowsCaptureModeAndAspect()

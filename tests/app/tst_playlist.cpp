@@ -88,7 +88,7 @@ private Q_SLOTS:
             after << (c == 'A' ? A : c == 'B' ? B : C);
         QFETCH(bool, written);
         auto w = withList(selected);
-        const auto graph = w->F_GraphBuilder;
+        const auto graph = w->session().graph();
         forgetListFile();
         (up ? w->tbUehe : w->tbSitahe)->click();
         QCOMPARE(WindowFixture::items(w->ComboBox1), after);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         if (written)
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes(after));
         // Playback is not touched.
-        QCOMPARE(w->F_GraphBuilder, graph);
+        QCOMPARE(w->session().graph(), graph);
         // The context menu's items do the same.
         (up ? w->pmSitahe : w->pmUehe)->trigger();
         if (written)
@@ -130,13 +130,13 @@ private Q_SLOTS:
         w->acDeleteExecute(nullptr);
         QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, C}));
         QCOMPARE(w->ComboBox1->currentIndex(), 1);
-        QCOMPARE(w->F_sFileName, C);
-        QCOMPARE(w->F_GraphBuilder->state(), media::FilterState::Running);
+        QCOMPARE(w->session().path(), C);
+        QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A, C}));
         // Removing the last entry selects the new last one.
         w->pmSakujo->trigger();
         QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{A});
-        QCOMPARE(w->F_sFileName, A);
+        QCOMPARE(w->session().path(), A);
     }
 
     void removingTheOnlyEntryKeepsTheFileUntilClose()
@@ -146,7 +146,7 @@ private Q_SLOTS:
         ModalWatcher yes;
         w->acDeleteExecute(nullptr);
         QCOMPARE(w->ComboBox1->count(), 0);
-        QVERIFY(!w->F_GraphBuilder);
+        QVERIFY(!w->session().graph());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
         QVERIFY(w->close());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({}));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         w->pmAllClear->trigger();
         QCOMPARE(yes.texts, QStringList{QStringLiteral("リストを全クリアしますが、いいですか？")});
         QCOMPARE(w->ComboBox1->count(), 0);
-        QVERIFY(!w->F_GraphBuilder);
+        QVERIFY(!w->session().graph());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), QByteArray());
     }
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
         // Folders pass through like files.
         QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, B, QDir::tempPath(), C}));
         QCOMPARE(w->ComboBox1->currentIndex(), 3);
-        QCOMPARE(w->F_sFileName, C);
+        QCOMPARE(w->session().path(), C);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
                  WindowFixture::listBytes({A, B, QDir::tempPath(), C}));
     }

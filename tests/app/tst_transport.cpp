@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         auto w = m_fx->create({fixturePath("clip60.mp4")});
-        QVERIFY(w->isPlaying());
+        QVERIFY(w->session().isPlaying());
         QTRY_VERIFY(shownFrame(w.get()) >= 5);
         for (int run : {3, 7, 12, 5, 9, 17}) {
             const int from = shownFrame(w.get());
@@ -102,7 +102,7 @@ private Q_SLOTS:
                 QTest::keyClick(w.get(), Qt::Key(key));
             else
                 QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
-            QVERIFY(!w->isPlaying());
+            QVERIFY(!w->session().isPlaying());
             const int captured = capturedFrame(w.get());
             QTRY_COMPARE(shownFrame(w.get()), captured);
             QCOMPARE(frameAt(position(w.get())), captured);
@@ -112,7 +112,7 @@ private Q_SLOTS:
             QTRY_COMPARE(shownFrame(w.get()), captured + 11);
             QCOMPARE(capturedFrame(w.get()), captured + 11);
             QTest::keyClick(w.get(), Qt::Key_Space);
-            QVERIFY(w->isPlaying());
+            QVERIFY(w->session().isPlaying());
         }
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QFETCH(bool, playing);
         auto w = m_fx->create({fixturePath("clip60.mp4")});
         for (int round = 0; round < 3; ++round) {
-            w->F_MediaPosition->setCurrentPosition(1.0 + round * 0.3);
+            w->session().graph()->setCurrentPosition(1.0 + round * 0.3);
             if (!playing)
                 w->acPauseExecute(nullptr);
             for (int i = 0; i < 12; ++i) {
@@ -183,10 +183,10 @@ private Q_SLOTS:
                 QTRY_COMPARE(shownFrame(w.get()), 0);
             if (!playing)
                 QTest::keyClick(w.get(), Qt::Key_Space);
-            QVERIFY(w->isPlaying());
+            QVERIFY(w->session().isPlaying());
             QVERIFY2(playsOn(w.get(), 10), "after steps across the start");
         }
-        w->F_MediaPosition->setCurrentPosition(w->F_fDuration - 1.5);
+        w->session().graph()->setCurrentPosition(w->session().duration() - 1.5);
         if (!playing)
             w->acPauseExecute(nullptr);
         for (int i = 0; i < 12; ++i) {
@@ -237,9 +237,9 @@ private Q_SLOTS:
             QTest::qWait(i % 4 * 15);
         }
         w->knbSokudo->setPosition(10);
-        if (!w->isPlaying())
+        if (!w->session().isPlaying())
             QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(w->isPlaying());
+        QVERIFY(w->session().isPlaying());
         QVERIFY(playsOn(w.get(), 15));
         QTest::keyClick(w.get(), Qt::Key_Space);
         QTest::keyClick(w.get(), Qt::Key_Space);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         PulseServer server(env, {PulseServer::nullSink(2)});
         QVERIFY(server.waitReady());
         auto w = m_fx->create({fixturePath("clip60.mp4")}, false);
-        auto* video = w->F_VideoRenderer->asVideoRenderer()->window();
+        auto* video = w->session().videoRenderer()->asVideoRenderer()->window();
         PaintLog log(video);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));

@@ -9,6 +9,7 @@
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
+#include "player/playersession.h"
 #include "settings/okcancl.h"
 
 #include <QComboBox>
@@ -88,9 +89,9 @@ private:
 // The frame number shown in the video panel, or -1.
 inline int shownFrame(TForm0123456789* w)
 {
-    if (!w->F_VideoRenderer)
+    if (!w->session().videoRenderer())
         return -1;
-    const auto* renderer = w->F_VideoRenderer->asVideoRenderer();
+    const auto* renderer = w->session().videoRenderer()->asVideoRenderer();
     if (!renderer || !renderer->window() || !renderer->window()->isVisible())
         return -1;
     const QRect picture = renderer->window()->pictureRect().translated(renderer->window()->pos());
@@ -100,7 +101,7 @@ inline int shownFrame(TForm0123456789* w)
 inline double position(TForm0123456789* w)
 {
     double t = -1;
-    if (w->F_MediaPosition)
-        w->F_MediaPosition->currentPosition(t);
+    if (w->session().graph())
+        w->session().graph()->currentPosition(t);
     return t;
 }

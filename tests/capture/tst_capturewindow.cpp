@@ -242,8 +242,8 @@ private Q_SLOTS:
         WindowFixture fx;
         auto w = fx.create({fixturePath("clip720.mp4")});
         w->acStopExecute(nullptr);
-        w->F_MediaPosition->setCurrentPosition(2.0);
-        w->F_MediaPosition->stopWhenReady();
+        w->session().graph()->setCurrentPosition(2.0);
+        w->session().graph()->stopWhenReady();
         w->move(40, 30);
         w->acSave->trigger();
         const TForm_Capture* form = w->captureController().captureWindow();

@@ -91,7 +91,7 @@ private Q_SLOTS:
         m_preview = w->captureController().preview();
         // After the window's creation, which sets mode 0.
         w->captureController().setMode(capture::Mode(mode));
-        QVERIFY(w->mediaLoaded());
+        QVERIFY(w->session().isOpen());
         const int width = w->ProgressBar1->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
@@ -104,7 +104,7 @@ private Q_SLOTS:
         // A sweep forward, a step back and a jump: each the frame under the pointer.
         for (int x : {width / 4, width / 4 + 1, width / 4 + 2, width / 4 + 9, width / 8, width - 1, 1}) {
             moveOnBar(w.get(), x);
-            const double t = w->F_fDuration * (double(x) / width);
+            const double t = w->session().duration() * (double(x) / width);
             QCOMPARE(m_preview->LastGrabTime, t);
             QCOMPARE(shown(), frameAt(t));
             QCOMPARE(w->captureController().lastHoverX(), barPoint(w.get(), x).x());
@@ -112,7 +112,7 @@ private Q_SLOTS:
         leaveBar(w.get());
         QVERIFY(!m_preview->isVisible());
         // The next visit shows the previous frame until its own grab replaces it.
-        QCOMPARE(shown(), frameAt(w->F_fDuration / width));
+        QCOMPARE(shown(), frameAt(w->session().duration() / width));
     }
 
     // Interlaced video previews in the renderer modes as the frame under the pointer, widened to
@@ -131,7 +131,7 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("interlaced.mp4")});
         m_preview = w->captureController().preview();
         w->captureController().setMode(capture::Mode(mode));
-        QVERIFY(w->mediaLoaded());
+        QVERIFY(w->session().isOpen());
         const int width = w->ProgressBar1->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
@@ -143,7 +143,7 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(picture.size(), QSize(853, 480));
-            QCOMPARE(readBarcode(picture), frameAt(w->F_fDuration * (double(x) / width)));
+            QCOMPARE(readBarcode(picture), frameAt(w->session().duration() * (double(x) / width)));
             QVERIFY2(combing(picture) < 8, qPrintable(QString::number(combing(picture))));
         }
     }
@@ -162,28 +162,27 @@ private Q_SLOTS:
         QCOMPARE(m_preview->pos(), before);
     }
 
-    // The time is duration x (X / bar width), unrounded: 600 s over 759 pixels.
+    // The time is duration x (X / bar width), unrounded: the 200 s clip over 759 pixels.
     void timeForX_data()
     {
         QTest::addColumn<int>("x");
-        QTest::addColumn<double>("seconds");
-        QTest::newRow("middle") << 379 << 600.0 * 379 / 759;
-        QTest::newRow("start") << 0 << 0.0;
-        QTest::newRow("one pixel") << 1 << 600.0 / 759;
+        QTest::newRow("middle") << 379;
+        QTest::newRow("start") << 0;
+        QTest::newRow("one pixel") << 1;
     }
     void timeForX()
     {
         QFETCH(int, x);
-        QFETCH(double, seconds);
         auto w = m_fx->create({fixturePath("long200.mp4")});
         m_preview = w->captureController().preview();
         w->ProgressBar1->setFixedWidth(759);
         QTRY_COMPARE(w->ProgressBar1->width(), 759);
         enterBar(w.get(), 500);
-        w->F_fDuration = 600;
+        const double duration = w->session().duration();
+        QVERIFY(qAbs(duration - 200.0) < 0.1);
         const int grabs = m_preview->GrabCount;
         moveOnBar(w.get(), x);
-        QVERIFY(qAbs(m_preview->LastGrabTime - seconds) < 1e-12);
+        QVERIFY(qAbs(m_preview->LastGrabTime - duration * x / 759) < 1e-12);
         QCOMPARE(m_preview->GrabCount, grabs + 1);
     }
 
@@ -209,8 +208,8 @@ private Q_SLOTS:
         auto w = m_fx->create({notMedia});
         m_preview = w->captureController().preview();
         QCOMPARE(watcher.texts, QStringList{notMedia + QStringLiteral("\rは開けません")});
-        QVERIFY(w->F_GraphBuilder);
-        QVERIFY(!w->mediaLoaded());
+        QVERIFY(w->session().graph());
+        QVERIFY(!w->session().isOpen());
         enterBar(w.get(), 50);
         QCOMPARE(w->captureController().lastHoverX(), barPoint(w.get(), 50).x());
         moveOnBar(w.get(), 60);
@@ -236,10 +235,10 @@ private Q_SLOTS:
 
         w->comboTuika(nullptr, fixturePath("clip_b.mp4"));
         w->selectPlay(nullptr);
-        QCOMPARE(w->F_sFileName, fixturePath("clip_b.mp4"));
+        QCOMPARE(w->session().path(), fixturePath("clip_b.mp4"));
         moveOnBar(w.get(), 200);
         QCOMPARE(m_preview->Image2->picture().size(), QSize(640, 360));
-        QCOMPARE(shown(), frameAt(w->F_fDuration * 200.0 / w->ProgressBar1->width()));
+        QCOMPARE(shown(), frameAt(w->session().duration() * 200.0 / w->ProgressBar1->width()));
     }
 
     // The playing file removed from disk: the grab fails quietly, the last frame stays.

@@ -154,7 +154,7 @@ private Q_SLOTS:
     void spaceOnlyTogglesWhereverTheFocusIs()
     {
         auto w = start({fixturePath("long200.mp4")});
-        QTRY_VERIFY(w->isPlaying());
+        QTRY_VERIFY(w->session().isPlaying());
         QTRY_VERIFY(position(w.get()) > 0.2);
         ModalCloser dialog;
         QList<QWidget*> ring = tabRing();
@@ -166,13 +166,13 @@ private Q_SLOTS:
             const QString at = describe(QApplication::focusWidget());
             key("space");
             settleKeys();
-            QVERIFY2(!w->isPlaying(), qPrintable(at));
+            QVERIFY2(!w->session().isPlaying(), qPrintable(at));
             QVERIFY2(!dialog.seen, qPrintable(at));
             QVERIFY2(!w->ComboBox1->view()->isVisible(), qPrintable(at));
             // Paused where it was, not stopped and rewound.
             QVERIFY2(position(w.get()) > 0.2, qPrintable(at));
             key("space");
-            QTRY_VERIFY2(w->isPlaying(), qPrintable(at));
+            QTRY_VERIFY2(w->session().isPlaying(), qPrintable(at));
         }
     }
 
@@ -180,12 +180,12 @@ private Q_SLOTS:
     void playlistListDoesNotPopUpOnSpace()
     {
         auto w = start({fixturePath("long200.mp4")});
-        QTRY_VERIFY(w->isPlaying());
+        QTRY_VERIFY(w->session().isPlaying());
         w->ComboBox1->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ComboBox1));
         key("space");
         settleKeys();
-        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->session().isPlaying());
         QVERIFY(!w->ComboBox1->view()->isVisible());
         key("alt+Down");
         QTRY_VERIFY(w->ComboBox1->view()->isVisible());
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void keysReachFocusedDial()
     {
         auto w = start({fixturePath("clip720.mp4")});
-        QTRY_VERIFY(w->isPlaying());
+        QTRY_VERIFY(w->session().isPlaying());
         w->acPauseExecute(nullptr);
         TKnob* dial = w->knbOnryo;
         const QPoint face = dial->mapToGlobal(dial->rect().center() + QPoint(0, -12));
@@ -209,15 +209,15 @@ private Q_SLOTS:
         QTRY_COMPARE(dial->Position(), before + 1);
         // The window stepped ten frames forward too (paused, so only the step moves it).
         QTRY_VERIFY2(position(w.get()) > t + 0.3, qPrintable(QString::number(position(w.get()) - t)));
-        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->session().isPlaying());
     }
 
     // A left click on the full-screen picture toggles play/pause, as in the window.
     void leftClickOnFullScreenPictureToggles()
     {
         auto w = start({fixturePath("clip720.mp4")});
-        QTRY_VERIFY(w->isPlaying());
-        media::VideoWindow* v = w->F_VideoRenderer->asVideoRenderer()->window();
+        QTRY_VERIFY(w->session().isPlaying());
+        media::VideoWindow* v = w->session().videoRenderer()->asVideoRenderer()->window();
         w->acFull->trigger();
         QTRY_VERIFY(v->isWindow() && v->isVisible());
         QTRY_COMPARE(xwin::outerRect(v), v->screen()->geometry());
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(!w->Panel_Video->rect().contains(w->Panel_Video->mapFromGlobal(p)));
         for (const bool expected : {false, true}) {
             xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
-            QTRY_COMPARE(w->isPlaying(), expected);
+            QTRY_COMPARE(w->session().isPlaying(), expected);
         }
         key("Escape");
         QTRY_VERIFY(!v->isWindow());

@@ -153,7 +153,8 @@ public:
         TForm0123456789* w = m_window.get();
         const bool shown = barcoded ? waitFor([&] { return shownFrame(w) >= 0; }) : waitFor([&] {
             long width = 0;
-            return w->F_GraphBuilder && media::succeeded(w->F_GraphBuilder->videoWidth(width)) && width > 0;
+            return w->session().graph() && media::succeeded(w->session().graph()->videoWidth(width)) &&
+                   width > 0;
         });
         if (!shown)
             ++m_failures;

@@ -105,7 +105,7 @@ private Q_SLOTS:
         load::Runner runner({fixturePath("clip_b.mp4")});
         runner.open(0);
         runner.pause();
-        runner.window()->F_MediaPosition->setCurrentPosition(0.5);
+        runner.window()->session().graph()->setCurrentPosition(0.5);
         QTRY_COMPARE(shownFrame(runner.window()), 15);
         // Twenty frames forward, twenty back: steps that decode and steps from the cache.
         run("steps", runner, 200, 4, [&](int i) { runner.step((i / 20) % 2 == 0); });

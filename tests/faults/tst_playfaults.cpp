@@ -27,17 +27,17 @@ int sinkInputs()
 long graphVolume(TForm0123456789* w)
 {
     long volume = 1;
-    if (w->F_BasicAudio)
-        w->F_BasicAudio->volume(volume);
+    if (w->session().graph())
+        w->session().graph()->volume(volume);
     return volume;
 }
 
 QSize nativeSize(TForm0123456789* w)
 {
     long width = 0, height = 0;
-    if (w->F_GraphBuilder) {
-        w->F_GraphBuilder->videoWidth(width);
-        w->F_GraphBuilder->videoHeight(height);
+    if (w->session().graph()) {
+        w->session().graph()->videoWidth(width);
+        w->session().graph()->videoHeight(height);
     }
     return QSize(int(width), int(height));
 }
@@ -46,10 +46,11 @@ QSize nativeSize(TForm0123456789* w)
 QSize imageSize(TForm0123456789* w)
 {
     long size = 0;
-    if (!w->F_GraphBuilder || media::failed(w->F_GraphBuilder->getCurrentImage(&size, nullptr)) || size < 40)
+    if (!w->session().graph() || media::failed(w->session().graph()->getCurrentImage(&size, nullptr)) ||
+        size < 40)
         return {};
     std::vector<unsigned char> dib(size_t(size), 0);
-    if (media::failed(w->F_GraphBuilder->getCurrentImage(&size, dib.data())))
+    if (media::failed(w->session().graph()->getCurrentImage(&size, dib.data())))
         return {};
     qint32 width = 0, height = 0;
     std::memcpy(&width, &dib[4], 4);
@@ -103,7 +104,7 @@ private Q_SLOTS:
         server->kill();
         const double killedAt = position(w.get());
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > killedAt + 1.0, 10000);
-        QCOMPARE(w->F_sFileName, m_media.path("tone10.mp4"));
+        QCOMPARE(w->session().path(), m_media.path("tone10.mp4"));
         // The window answers: a wheel turn on the volume dial reaches the graph.
         const int level = w->knbOnryo->Position();
         w->knbOnryoMouseWheel(-120);
@@ -147,18 +148,18 @@ private Q_SLOTS:
             QFile f(victim);
             QVERIFY(f.resize(f.size() / 3));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(w->F_sFileName, next, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), next, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 0.3, 10000);
         // The next round comes back to the changed entry.
-        QTRY_VERIFY_WITH_TIMEOUT(w->F_sFileName != next || !watcher.texts.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->session().path() != next || !watcher.texts.isEmpty(), 20000);
         if (remove) {
             QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{victim + QStringLiteral("\rは開けません")},
                                       10000);
             QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{next});
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({next}));
         } else {
-            QCOMPARE(w->F_sFileName, victim);
-            QTRY_COMPARE_WITH_TIMEOUT(w->F_sFileName, next, 20000);
+            QCOMPARE(w->session().path(), victim);
+            QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), next, 20000);
             QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(QLatin1Char('\n'))));
         }
     }
@@ -173,13 +174,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(640, 360), 10000);
         w->acPauseExecute(w.get());
         QCOMPARE(imageSize(w.get()), QSize(640, 360));
-        const auto* window = w->F_VideoRenderer->asVideoRenderer()->window();
+        const auto* window = w->session().videoRenderer()->asVideoRenderer()->window();
         const QRect picture = window->pictureRect();
         QVERIFY2(qAbs(double(picture.width()) / picture.height() - 16.0 / 9.0) < 0.05,
                  qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
         QTRY_VERIFY(shownFrame(w.get()) >= 0);
         w->acPlayExecute(w.get());
-        QTRY_COMPARE_WITH_TIMEOUT(w->F_sFileName, next, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), next, 15000);
     }
 };
 

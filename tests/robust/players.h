@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-class PlayerSession
+class PlayerProcesses
 {
 public:
     static inline const QString WindowClass = QStringLiteral("TForm0123456789");
 
-    PlayerSession()
+    PlayerProcesses()
     {
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The test finds the players' windows in the same session.
@@ -27,7 +27,7 @@ public:
         m_exe = m_dir.filePath(QStringLiteral("kinovue"));
         m_ok = m_runtime.isValid() && m_dir.isValid() && QFile::copy(QStringLiteral(KINOVUE_EXE), m_exe);
     }
-    ~PlayerSession() { killAll(); }
+    ~PlayerProcesses() { killAll(); }
 
     bool isValid() const { return m_ok; }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }

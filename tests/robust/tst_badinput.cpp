@@ -306,7 +306,7 @@ private Q_SLOTS:
               qlonglong(bytes.size() / 1024));
         QCOMPARE(w->ComboBox1->count(), count);
         QCOMPARE(w->ComboBox1->currentIndex(), count - 1);
-        QCOMPARE(w->F_sFileName, entries.last());
+        QCOMPARE(w->session().path(), entries.last());
         QCOMPARE(watcher.texts, QStringList());
         // The user moves the last entry up one place, then back: two full writes.
         timer.restart();

@@ -197,7 +197,7 @@ private Q_SLOTS:
     // blocked by what the killed one left behind.
     void playerKilledWhileWriting()
     {
-        PlayerSession session;
+        PlayerProcesses session;
         QVERIFY(session.isValid());
         const QString iniPath = session.filePath(QStringLiteral("kinovue.ini"));
         const QString listPath = session.filePath(QStringLiteral("kinovueCOMBO.txt"));
@@ -214,7 +214,7 @@ private Q_SLOTS:
                                : 12;
         for (int i = 0; i < rounds; ++i) {
             QProcess* first = session.start({});
-            QTRY_VERIFY_WITH_TIMEOUT(PlayerSession::windowUp(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(PlayerProcesses::windowUp(), 20000);
             // A new start with paths makes the first one write its settings and list and end; the
             // new one then appends its paths, a write per path.
             QProcess* second = session.start({known[i % 3], known[(i + 1) % 3], known[(i + 2) % 3]});
@@ -251,22 +251,22 @@ private Q_SLOTS:
     void killedInstanceDoesNotBlockTheNextStart()
     {
         QFETCH(bool, withPath);
-        PlayerSession session;
+        PlayerProcesses session;
         QVERIFY(session.isValid());
         WindowFixture::writeFile(session.filePath(QStringLiteral("kinovue.ini")), "[keikoku]\r\nOnOff=0\r\n");
         QProcess* killed = session.start({});
-        QTRY_VERIFY_WITH_TIMEOUT(PlayerSession::windowUp(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(PlayerProcesses::windowUp(), 20000);
         killHard(*killed);
         QVERIFY(killed->waitForFinished(20000));
         // What it leaves: the socket file and the lock file.
         QCOMPARE(QDir(session.runtimePath()).entryList(QDir::System | QDir::Files).size(), 2);
-        QVERIFY(!PlayerSession::windowUp());
+        QVERIFY(!PlayerProcesses::windowUp());
 
         const QString path = fixturePath("clip_b.mp4");
         QProcess* next = session.start(withPath ? QStringList{path} : QStringList{});
-        QTRY_VERIFY_WITH_TIMEOUT(PlayerSession::windowUp(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(PlayerProcesses::windowUp(), 20000);
         QCOMPARE(next->state(), QProcess::Running);
-        QCOMPARE(sys::RunningWindow::find(PlayerSession::WindowClass)->sendClose(),
+        QCOMPARE(sys::RunningWindow::find(PlayerProcesses::WindowClass)->sendClose(),
                  sys::RunningWindow::CloseReply::Agreed);
         QVERIFY(next->waitForFinished(20000));
         QCOMPARE(next->exitStatus(), QProcess::NormalExit);

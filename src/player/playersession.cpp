@@ -1,0 +1,202 @@
+#include "player/playersession.h"
+
+#include "platform/media/devices.h"
+#include "platform/media/filtergraph.h"
+#include "platform/media/sources.h"
+#include "platform/media/videorenderer.h"
+#include "platform/media/videowindow.h"
+#include "player/graphutil.h"
+
+#include <QEvent>
+#include <QWidget>
+
+using namespace media;
+
+namespace {
+// The event type the graph posts for its queued events.
+constexpr int GraphNotifyEvent = QEvent::User + 0x8001;
+} // namespace
+
+PlayerSession::PlayerSession(QObject* parent) : QObject(parent) {}
+
+PlayerSession::~PlayerSession()
+{
+    close();
+}
+
+bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
+{
+    clear();
+    m_graph.reset();
+    m_graph = FilterGraph::create();
+    m_graph->setNotifyWindow(this, GraphNotifyEvent, 0);
+    m_path = path;
+    m_open = false;
+    m_playing = false;
+
+    m_videoRenderer.reset();
+    m_videoRenderer = VideoRenderer::create(VideoRendererKind::Vmr7);
+    m_graph->addFilter(m_videoRenderer, QStringLiteral("Video Mix Renderer"));
+
+    HResult hr = m_graph->renderFile(path);
+    // A source that never answered (an address that accepts and stays silent, a pipe nobody
+    // writes) would keep the reader waiting just as long on the same source: straight to the
+    // failure instead of a second wait.
+    if (failed(hr) && hr != VFW_E_TIMEOUT) {
+        // Fallback: a reader that exposes the file's audio, into the default audio device.
+        std::shared_ptr<Filter> reader = createAsfReader();
+        m_graph->addFilter(reader, QStringLiteral("WM ASF Reader"));
+        reader->load(path);
+        FindDeviceFilter(m_audioRenderer, CLSID_AudioRendererCategory, DefaultAudioDeviceName);
+        m_graph->addFilter(m_audioRenderer, DefaultAudioDeviceName);
+        hr = ConnectFilterToFilter(m_graph, reader, m_audioRenderer);
+    }
+    if (failed(hr))
+        return false;
+
+    setKeepAspect(keepAspect);
+    m_graph->putOwner(panel);
+    m_graph->putMessageDrain(panel);
+    m_graph->setWindowForeground(false);
+    setVideoRect(panel->width(), panel->height());
+    m_duration = 0;
+    m_graph->duration(m_duration);
+    m_open = true;
+    return true;
+}
+
+void PlayerSession::clear()
+{
+    m_open = false;
+    m_playing = false;
+    if (!m_graph)
+        return;
+    m_graph->stop();
+    StopAndDisconnectGraph(m_graph);
+    // Removing a filter changes the set, so ask again from the start after every removal.
+    for (auto filters = m_graph->enumFilters(); !filters.empty(); filters = m_graph->enumFilters()) {
+        if (failed(m_graph->removeFilter(filters.front())))
+            break;
+    }
+}
+
+void PlayerSession::close()
+{
+    clear();
+    m_videoRenderer.reset();
+    m_graph.reset();
+}
+
+bool PlayerSession::play()
+{
+    if (!hasVideo())
+        return false;
+    m_graph->run();
+    m_playing = true;
+    return true;
+}
+
+void PlayerSession::pause()
+{
+    if (!m_graph)
+        return;
+    m_graph->pause();
+    m_playing = false;
+}
+
+void PlayerSession::stop()
+{
+    if (!m_graph)
+        return;
+    m_graph->stop();
+    if (m_open)
+        m_graph->setCurrentPosition(0);
+    m_graph->stopWhenReady();
+    m_playing = false;
+}
+
+double PlayerSession::position() const
+{
+    double seconds = 0;
+    if (m_open)
+        m_graph->currentPosition(seconds);
+    return seconds;
+}
+
+void PlayerSession::seek(double seconds)
+{
+    if (m_open)
+        m_graph->setCurrentPosition(seconds);
+}
+
+QSize PlayerSession::videoSize() const
+{
+    long width = 0;
+    long height = 0;
+    if (m_graph) {
+        m_graph->videoWidth(width);
+        m_graph->videoHeight(height);
+    }
+    return QSize(int(width), int(height));
+}
+
+void PlayerSession::setVolume(long volume)
+{
+    if (m_open)
+        m_graph->setVolume(volume);
+}
+
+void PlayerSession::setRate(double rate)
+{
+    if (m_open)
+        m_graph->setRate(rate);
+}
+
+void PlayerSession::setKeepAspect(bool keep)
+{
+    if (!m_videoRenderer)
+        return;
+    if (AspectRatioControl* control = m_videoRenderer->aspectRatioControl())
+        control->setAspectRatioMode(keep ? AspectRatioMode::LetterBox : AspectRatioMode::None);
+}
+
+void PlayerSession::setVideoRect(int width, int height)
+{
+    if (hasVideo())
+        m_graph->setWindowPosition(0, 0, width, height);
+}
+
+bool PlayerSession::isFullScreen() const
+{
+    bool on = false;
+    if (hasVideo())
+        m_graph->fullScreenMode(on);
+    return on;
+}
+
+void PlayerSession::setFullScreen(bool on)
+{
+    if (hasVideo())
+        m_graph->putFullScreenMode(on);
+}
+
+bool PlayerSession::event(QEvent* e)
+{
+    if (e->type() != static_cast<QEvent::Type>(GraphNotifyEvent))
+        return QObject::event(e);
+    takeGraphEvents();
+    return true;
+}
+
+void PlayerSession::takeGraphEvents()
+{
+    long code = 0;
+    qintptr param1 = 0;
+    qintptr param2 = 0;
+    // The graph is read afresh for every event: a handler of ended() may open the next file, and
+    // the old graph's remaining events go with it.
+    while (m_graph && succeeded(m_graph->getEvent(code, param1, param2, 0))) {
+        if (code == EC_COMPLETE)
+            Q_EMIT ended();
+    }
+}
