@@ -1,6 +1,7 @@
 #include "capture/capt.h"
 
 #include "capture/grabtext.h"
+#include "platform/system/atomicfile.h"
 #include "widgets/messages.h"
 #include "widgets/placement.h"
 
@@ -9,7 +10,6 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -172,14 +172,15 @@ void TForm_Capture::saveBitmap(const QImage& image, const QString& path)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
-    // All or nothing: a failed write leaves no half file behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reportError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, file.errorString()));
+    // All or nothing: a failed write (a full disk too) leaves the old file, if any, as it was
+    // and no part of the new one.
+    const std::optional<sys::SaveError> error = sys::saveFileAtomically(path, bytes);
+    if (!error)
         return;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        reportError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(path, file.errorString()));
+    const QString text = error->step == sys::SaveError::Step::Create
+                             ? QStringLiteral("ファイル %1 を作成できません。%2")
+                             : QStringLiteral("ファイル %1 に書き込めません。%2");
+    reportError(text.arg(path, error->reason));
 }
 
 void TForm_Capture::copyBitmap(const QImage& image)

@@ -1,46 +1,19 @@
 #include "capture/grabber.h"
 
 #include "capture/grabtext.h"
+#include "platform/media/bitmap.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/mediadet.h"
 #include "platform/media/videowindow.h"
 
-#include <cstring>
 #include <memory>
-#include <vector>
+#include <optional>
 
 namespace capture {
 
 using namespace media;
 
 namespace {
-
-constexpr int DibHeaderSize = 40;
-
-int stride(int width, int bits)
-{
-    return ((width * bits + 31) / 32) * 4;
-}
-
-// Writes `image` (RGB32 or BGR888) as a packed DIB of `bits` per pixel into `out`.
-void packDib(const QImage& image, int bits, unsigned char* out)
-{
-    const int rowBytes = stride(image.width(), bits);
-    std::memset(out, 0, DibHeaderSize);
-    const auto put32 = [](unsigned char* p, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            p[i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    put32(out, DibHeaderSize);
-    put32(out + 4, quint32(image.width()));
-    put32(out + 8, quint32(image.height()));
-    out[12] = 1;
-    out[14] = static_cast<unsigned char>(bits);
-    put32(out + 20, quint32(rowBytes * image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out + DibHeaderSize + qint64(image.height() - 1 - y) * rowBytes, image.constScanLine(y),
-                    size_t(std::min<qsizetype>(rowBytes, image.bytesPerLine())));
-}
 
 // How a renderer grab reaches its frame.
 class RendererFrames
@@ -96,7 +69,7 @@ public:
         m_renderer->nativeVideoSize(w, h);
         m_native = QSize(int(w), int(h));
         const int bits = m_kind == VideoRendererKind::Vmr7 ? 32 : 24;
-        size = DibHeaderSize + long(stride(m_native.width(), bits)) * m_native.height();
+        size = long(dibByteCount(m_native, bits));
         return S_OK;
     }
 
@@ -114,13 +87,13 @@ public:
             QImage picture(m_native, QImage::Format_RGB32);
             picture.fill(Qt::black);
             window->render(&picture);
-            packDib(picture, 32, buffer);
+            imageToDib(picture, 32, buffer);
         } else {
             window->setLetterBox(false);
-            const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_BGR888);
+            const QImage picture = window->grab().toImage();
             if (picture.size() != m_native)
                 return E_FAIL;
-            packDib(picture, 24, buffer);
+            imageToDib(picture, 24, buffer);
         }
         return S_OK;
     }
@@ -161,14 +134,6 @@ void failureReport(GrabHost& host, const QString& reason, HResult code)
 QString openFailed(const QString& path)
 {
     return QStringLiteral("読み込み失敗 ") + path;
-}
-
-qint32 get32(const QByteArray& b, int at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | quint8(b[at + i]);
-    return qint32(v);
 }
 
 } // namespace
@@ -271,8 +236,12 @@ bool captureByMediaDet(GrabHost& host, const QString& path, double seconds)
                 if (type.majortype != MajorType::Video || type.formattype != FormatType::VideoInfo ||
                     type.format.size() < VideoInfoHeaderSize)
                     continue;
-                const long width = get32(type.format, VideoInfoBitmapOffset + 4);
-                const long height = get32(type.format, VideoInfoBitmapOffset + 8);
+                const std::optional<DibHeader> header =
+                    parseDibHeader(type.format.mid(VideoInfoBitmapOffset));
+                if (!header)
+                    continue;
+                const long width = header->width;
+                const long height = header->height;
                 long size = 0;
                 code = detector->GetBitmapBits(seconds, &size, nullptr, width, height);
                 if (failed(code)) {

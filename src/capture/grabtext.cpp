@@ -1,8 +1,14 @@
 #include "capture/grabtext.h"
 
+#include "platform/media/bitmap.h"
+
 #include <cmath>
 
 namespace capture {
+
+using media::readLe16;
+using media::readLe32;
+using media::writeLe32;
 
 QString FormatSeconds(double seconds)
 {
@@ -27,41 +33,22 @@ QString statusText(std::initializer_list<StatusItem> items)
     return text;
 }
 
-namespace {
-
-quint32 get32(const QByteArray& b, int at)
-{
-    if (b.size() < at + 4)
-        return 0;
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | quint8(b[at + i]);
-    return v;
-}
-
-void put32(QByteArray& b, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char(quint8(v >> (8 * i)));
-}
-
-} // namespace
-
 QByteArray bmpFileHeader(const QByteArray& dib, DibSource source)
 {
     QByteArray header(BmpFileHeaderSize, '\0');
     header[0] = 'B';
     header[1] = 'M';
-    put32(header, 2, quint32(dib.size() + BmpFileHeaderSize));
-    const quint32 biSize = get32(dib, 0);
+    writeLe32(header, 2, quint32(dib.size() + BmpFileHeaderSize));
+    // Read field by field: the reader, not this header, decides whether the DIB is whole.
+    const quint32 biSize = readLe32(dib, 0);
     quint32 offBits = biSize + BmpFileHeaderSize;
     if (source == DibSource::Renderer) {
-        const quint32 bitCount = dib.size() >= 16 ? quint32(quint8(dib[14]) | quint8(dib[15]) << 8) : 0;
-        const quint32 clrUsed = get32(dib, 32);
+        const quint32 bitCount = readLe16(dib, 14);
+        const quint32 clrUsed = readLe32(dib, 32);
         const quint32 colours = clrUsed != 0 ? clrUsed : bitCount <= 8 ? (1u << bitCount) : 0;
         offBits += 4 * colours;
     }
-    put32(header, 10, offBits);
+    writeLe32(header, 10, offBits);
     return header;
 }
 

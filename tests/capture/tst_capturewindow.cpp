@@ -7,14 +7,18 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +48,67 @@ BmpFile readBmp(const QString& path)
         out.frame = readBarcode(image);
     }
     return out;
+}
+
+// Every entry of a folder (hidden ones too) with its bytes; a folder reads as "<folder>".
+QMap<QString, QByteArray> folderContents(const QString& path)
+{
+    QMap<QString, QByteArray> out;
+    const QDir dir(path);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile f(entry.absoluteFilePath());
+        if (entry.isDir())
+            out[entry.fileName()] = "<folder>";
+        else
+            out[entry.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    return out;
+}
+
+// A small tmpfs of the test's own, unmounted when it goes: a full disk or a read-only folder
+// without touching the machine's. Mounting needs root.
+class ScratchMount
+{
+public:
+    explicit ScratchMount(const QString& path) : m_path(path)
+    {
+        QDir().mkpath(path);
+        m_mounted = mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=64k,mode=0755"), QStringLiteral("tmpfs"), path});
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_path});
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() { return mount({QStringLiteral("-o"), QStringLiteral("remount,ro"), m_path}); }
+
+private:
+    static bool mount(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("mount"), arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    QString m_path;
+    bool m_mounted = false;
+};
+
+// A picture with its pixels all different, as a grabbed frame would be.
+QImage testPicture(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 7, y * 5, (x + y) * 3));
+    return image;
 }
 
 } // namespace
@@ -192,6 +257,75 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
         QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
         QCOMPARE(readBarcode(m_form->Image1->picture()), 30);
+    }
+
+    // A save that fails at any step leaves the folder as it was (the old file whole, no cut
+    // file, no temporary) and tells the user which step failed.
+    void saveFailureLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("no such folder") << "missing" << QSize(64, 40) << false;
+        QTest::newRow("the name is a folder's") << "folder" << QSize(64, 40) << false;
+        QTest::newRow("read-only folder") << "read-only" << QSize(64, 40) << false;
+        // Less than Qt's write buffer: the bytes only reach the disk when the file is closed.
+        QTest::newRow("full disk, small picture") << "full" << QSize(64, 40) << true;
+        QTest::newRow("full disk, full-size frame") << "full" << QSize(1280, 720) << true;
+    }
+    void saveFailureLeavesNothing()
+    {
+        QFETCH(QString, place);
+        QFETCH(QSize, picture);
+        QFETCH(bool, created);
+        const QString folder = m_dir.filePath(QStringLiteral("save-%1").arg(QTest::currentDataTag()));
+        std::unique_ptr<ScratchMount> mount;
+        if (place == QLatin1String("read-only") || place == QLatin1String("full")) {
+            mount = std::make_unique<ScratchMount>(folder);
+            if (!mount->mounted())
+                QSKIP("A full disk and a read-only folder are made with a tmpfs mount, which needs root.");
+        } else if (place != QLatin1String("missing")) {
+            QVERIFY(QDir().mkpath(folder));
+        }
+        const QString path = folder + QStringLiteral("/shot.bmp");
+        if (place == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (place != QLatin1String("missing")) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QVERIFY(old.write(QByteArray(1000, 'o')) == 1000);
+        }
+        if (place == QLatin1String("read-only")) {
+            QVERIFY(mount->makeReadOnly());
+        } else if (place == QLatin1String("full")) {
+            // Leave one page free: too little for either picture.
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const qint64 room = QStorageInfo(folder).bytesAvailable() - 4096;
+            QVERIFY(filler.write(QByteArray(room, 'f')) == room);
+            filler.close();
+            QVERIFY(QStorageInfo(folder).bytesAvailable() <= 4096);
+        }
+        const QMap<QString, QByteArray> before = folderContents(folder);
+
+        m_form->setPicture(testPicture(picture));
+        const QImage shown = m_form->Image1->picture();
+        m_form->StatusBar1->showMessage(QStringLiteral("キャプチャ完了 "));
+        m_form->askFileName = [&](TForm_Capture*) { return path; };
+        ModalWatcher watcher;
+        m_form->btnGenSave->click();
+
+        QCOMPARE(watcher.texts.size(), 1);
+        const QString expected = created ? QStringLiteral("ファイル %1 に書き込めません。").arg(path)
+                                         : QStringLiteral("ファイル %1 を作成できません。").arg(path);
+        QVERIFY2(watcher.texts[0].startsWith(expected), qPrintable(watcher.texts[0]));
+        QVERIFY2(watcher.texts[0].size() > expected.size(), "the system's reason follows");
+        QCOMPARE(watcher.icons[0], QMessageBox::Critical);
+        const QMap<QString, QByteArray> after = folderContents(folder);
+        QCOMPARE(after.keys(), before.keys());
+        QCOMPARE(after, before);
+        QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
+        QCOMPARE(m_form->Image1->picture(), shown);
     }
 
     void copy_data()

@@ -10,23 +10,6 @@ namespace media {
 
 namespace {
 
-void put32(unsigned char* p, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void writeHeader(QSize size, unsigned char* out)
-{
-    std::memset(out, 0, DibHeaderSize);
-    put32(out, DibHeaderSize);                                  // biSize
-    put32(out + 4, quint32(size.width()));                      // biWidth
-    put32(out + 8, quint32(size.height()));                     // biHeight > 0: bottom-up rows
-    out[12] = 1;                                                // biPlanes
-    out[14] = 32;                                               // biBitCount
-    put32(out + 20, quint32(size.width() * size.height() * 4)); // biSizeImage; BI_RGB, rest 0
-}
-
 struct ConverterDeleter
 {
     void operator()(GstVideoConverter* c) const { gst_video_converter_free(c); }
@@ -167,27 +150,29 @@ bool convertFrame(const gst::SamplePtr& frame, GstVideoFormat format, QSize size
     return convert(progressive, plain.get(), out, target.get());
 }
 
-bool writeDib(const gst::SamplePtr& frame, QSize size, unsigned char* out)
+bool writeDib(const gst::SamplePtr& frame, QSize size, int bitCount, unsigned char* out)
 {
-    // Top-down BGRx rows straight into the DIB, then flipped in place.
+    // GStreamer pads BGR rows to 4 bytes like a DIB's: top-down rows straight into the DIB,
+    // then flipped in place.
     unsigned char* pixels = out + DibHeaderSize;
-    if (!convertFrame(frame, GST_VIDEO_FORMAT_BGRx, size, pixels, gsize(size.width()) * size.height() * 4))
+    const qsizetype stride = dibStride(size.width(), bitCount);
+    const GstVideoFormat format = bitCount == 24 ? GST_VIDEO_FORMAT_BGR : GST_VIDEO_FORMAT_BGRx;
+    if (!convertFrame(frame, format, size, pixels, gsize(stride) * size.height()))
         return false;
-    flipRows(pixels, size.width() * 4, size.height());
-    writeHeader(size, out);
+    flipRows(pixels, stride, size.height());
+    writeDibHeader(out, size.width(), size.height(), bitCount);
     return true;
 }
 
-void flipRows(unsigned char* pixels, int stride, int height)
+std::optional<HResult> answerDibSize(qint64 bytes, long* bufferSize, const unsigned char* buffer)
 {
-    std::vector<unsigned char> row(static_cast<size_t>(stride));
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        unsigned char* a = pixels + qint64(top) * stride;
-        unsigned char* b = pixels + qint64(bottom) * stride;
-        std::memcpy(row.data(), a, size_t(stride));
-        std::memcpy(a, b, size_t(stride));
-        std::memcpy(b, row.data(), size_t(stride));
+    if (!buffer) {
+        *bufferSize = long(bytes);
+        return S_OK;
     }
+    if (*bufferSize < bytes)
+        return E_OUTOFMEMORY;
+    return std::nullopt;
 }
 
 } // namespace media

@@ -1,20 +1,16 @@
 #pragma once
 
+#include "platform/media/bitmap.h"
 #include "platform/media/gst_p.h"
+#include "platform/media/hresult.h"
 
 #include <gst/video/video-format.h>
 
 #include <QSize>
 
+#include <optional>
+
 namespace media {
-
-constexpr int DibHeaderSize = 40; // BITMAPINFOHEADER
-
-// Byte count of a packed 32-bit DIB (header + bottom-up rows) of the given size.
-inline qint64 dibByteCount(QSize size)
-{
-    return DibHeaderSize + qint64(size.width()) * size.height() * 4;
-}
 
 // Converts `frame` (any raw video format) into top-down rows of `format` at `size`, laid out as
 // GStreamer lays out that format, into `pixels` (at least `bytes` long). Scales when the frame
@@ -23,11 +19,13 @@ inline qint64 dibByteCount(QSize size)
 bool convertFrame(const gst::SamplePtr& frame, GstVideoFormat format, QSize size, unsigned char* pixels,
                   gsize bytes);
 
-// Writes `frame` (any raw video format) as a packed 32-bit DIB of `size` into `out`, which
-// holds dibByteCount(size) bytes, as convertFrame makes it.
-bool writeDib(const gst::SamplePtr& frame, QSize size, unsigned char* out);
+// Writes `frame` (any raw video format) as a packed 24-bit (BGR) or 32-bit (BGRx) DIB of `size`
+// into `out`, which holds dibByteCount(size, bitCount) bytes, as convertFrame makes it.
+bool writeDib(const gst::SamplePtr& frame, QSize size, int bitCount, unsigned char* out);
 
-// Reverses the order of `height` rows of `stride` bytes in place (top-down to bottom-up).
-void flipRows(unsigned char* pixels, int stride, int height);
+// The first half of a call that hands out a DIB of `bytes` bytes (GetCurrentImage,
+// GetBitmapBits): without a buffer the size is told (S_OK), a buffer of fewer than `bytes` is
+// E_OUTOFMEMORY; nothing when the DIB is to be written.
+std::optional<HResult> answerDibSize(qint64 bytes, long* bufferSize, const unsigned char* buffer);
 
 } // namespace media

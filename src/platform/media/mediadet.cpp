@@ -2,6 +2,7 @@
 
 #include "platform/media/mediauri_p.h"
 
+#include "platform/media/bitmap.h"
 #include "platform/media/dib_p.h"
 #include "platform/media/errors_p.h"
 #include "platform/media/framesource_p.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace media {
@@ -30,38 +30,6 @@ struct GObjectTraits
     static void unref(gpointer p) { g_object_unref(p); }
 };
 template <typename T> using GObjectPtr = gst::Handle<T, GObjectTraits>;
-
-void put16(unsigned char* p, quint32 v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char* p, quint32 v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-void put64(unsigned char* p, quint64 v)
-{
-    put32(p, quint32(v));
-    put32(p + 4, quint32(v >> 32));
-}
-
-int dibStride24(long width)
-{
-    return int((width * 3 + 3) & ~3L);
-}
-
-void writeBitmapInfoHeader(unsigned char* p, long width, long height, int bits, quint32 imageSize)
-{
-    std::memset(p, 0, DibHeaderSize);
-    put32(p, DibHeaderSize);
-    put32(p + 4, quint32(width));
-    put32(p + 8, quint32(height));
-    put16(p + 12, 1);
-    put16(p + 14, quint32(bits));
-    put32(p + 20, imageSize);
-}
 
 struct Stream
 {
@@ -156,13 +124,12 @@ HResult MediaDet::Private::open(const QString& path)
                 s.type.formattype = FormatType::VideoInfo;
                 QByteArray block(VideoInfoHeaderSize, '\0');
                 auto* p = reinterpret_cast<unsigned char*>(block.data());
-                put32(p + 32, gst_discoverer_video_info_get_bitrate(video)); // dwBitRate
+                writeLe32(p + 32, gst_discoverer_video_info_get_bitrate(video)); // dwBitRate
                 const guint fpsN = gst_discoverer_video_info_get_framerate_num(video);
                 const guint fpsD = gst_discoverer_video_info_get_framerate_denom(video);
                 if (fpsN > 0) // AvgTimePerFrame, 100 ns units
-                    put64(p + 40, gst_util_uint64_scale_int(10000000, int(fpsD), int(fpsN)));
-                writeBitmapInfoHeader(p + VideoInfoBitmapOffset, s.width, s.height, 24,
-                                      quint32(dibStride24(s.width) * s.height));
+                    writeLe64(p + 40, gst_util_uint64_scale_int(10000000, int(fpsD), int(fpsN)));
+                writeDibHeader(p + VideoInfoBitmapOffset, s.width, s.height, 24);
                 s.type.format = block;
             }
         } else if (GST_IS_DISCOVERER_AUDIO_INFO(stream)) {
@@ -173,12 +140,12 @@ HResult MediaDet::Private::open(const QString& path)
             auto* p = reinterpret_cast<unsigned char*>(block.data());
             const quint32 channels = gst_discoverer_audio_info_get_channels(audio);
             const quint32 rate = gst_discoverer_audio_info_get_sample_rate(audio);
-            put16(p, 1); // WAVE_FORMAT_PCM: what the decoder delivers
-            put16(p + 2, channels);
-            put32(p + 4, rate);
-            put32(p + 8, rate * channels * 2);
-            put16(p + 12, channels * 2);
-            put16(p + 14, 16);
+            writeLe16(p, 1); // WAVE_FORMAT_PCM: what the decoder delivers
+            writeLe16(p + 2, quint16(channels));
+            writeLe32(p + 4, rate);
+            writeLe32(p + 8, rate * channels * 2);
+            writeLe16(p + 12, quint16(channels * 2));
+            writeLe16(p + 14, 16);
             s.type.format = block;
         } else {
             continue;
@@ -232,26 +199,13 @@ HResult MediaDet::GetBitmapBits(double streamTime, long* bufferSize, unsigned ch
         return VFW_E_INVALIDMEDIATYPE;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return E_INVALIDARG;
-    const int stride = dibStride24(width);
-    const long bytes = DibHeaderSize + long(stride) * height;
-    if (!buffer) {
-        *bufferSize = bytes;
-        return S_OK;
-    }
-    if (*bufferSize < bytes)
-        return E_OUTOFMEMORY;
-
+    const QSize size{int(width), int(height)};
+    if (const std::optional<HResult> answered = answerDibSize(dibByteCount(size, 24), bufferSize, buffer))
+        return *answered;
     gst::SamplePtr frame;
     if (const HResult hr = d->frameAt(streamTime, frame); failed(hr))
         return hr;
-    // The BGR rows of GStreamer are padded to 4 bytes like a DIB's: write them in place.
-    unsigned char* pixels = buffer + DibHeaderSize;
-    const gsize pixelBytes = gsize(stride) * height;
-    if (!convertFrame(frame, GST_VIDEO_FORMAT_BGR, QSize(int(width), int(height)), pixels, pixelBytes))
-        return E_FAIL;
-    flipRows(pixels, stride, int(height));
-    writeBitmapInfoHeader(buffer, width, height, 24, quint32(pixelBytes));
-    return S_OK;
+    return writeDib(frame, size, 24, buffer) ? S_OK : E_FAIL;
 }
 
 HResult MediaDet::GetCurrentImage(double streamTime, long* bufferSize, unsigned char* buffer)
@@ -273,18 +227,12 @@ HResult MediaDet::GetCurrentImage(double streamTime, long* bufferSize, unsigned 
     if (!gst_video_info_from_caps(&info, gst_sample_get_caps(frame.get())))
         return E_FAIL;
     // Square pixels: keep the height, widen or narrow the width (as the renderers do).
-    const int width =
-        int(gst_util_uint64_scale_int_round(guint64(GST_VIDEO_INFO_WIDTH(&info)), GST_VIDEO_INFO_PAR_N(&info),
-                                            std::max(1, GST_VIDEO_INFO_PAR_D(&info))));
-    const QSize native(width, GST_VIDEO_INFO_HEIGHT(&info));
-    const qint64 bytes = dibByteCount(native);
-    if (!buffer) {
-        *bufferSize = long(bytes);
-        return S_OK;
-    }
-    if (*bufferSize < bytes)
-        return E_OUTOFMEMORY;
-    return writeDib(frame, native, buffer) ? S_OK : E_FAIL;
+    const QSize native(squarePixelWidth(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_PAR_N(&info),
+                                        GST_VIDEO_INFO_PAR_D(&info)),
+                       GST_VIDEO_INFO_HEIGHT(&info));
+    if (const std::optional<HResult> answered = answerDibSize(dibByteCount(native, 32), bufferSize, buffer))
+        return *answered;
+    return writeDib(frame, native, 32, buffer) ? S_OK : E_FAIL;
 }
 
 } // namespace media

@@ -1,5 +1,6 @@
 #include "platform/media/videorenderer_p.h"
 
+#include "platform/media/bitmap.h"
 #include "platform/media/dib_p.h"
 #include "platform/media/filtergraph_p.h"
 #include "platform/media/framecache_p.h"
@@ -63,9 +64,8 @@ struct VideoRendererImpl::Shared
             inputCaps = gst::CapsPtr(caps, gst::Ref::Add);
         }
         // Square pixels: keep the height, widen or narrow the width.
-        const int width = int(gst_util_uint64_scale_int_round(guint64(GST_VIDEO_INFO_WIDTH(&info)),
-                                                              GST_VIDEO_INFO_PAR_N(&info),
-                                                              std::max(1, GST_VIDEO_INFO_PAR_D(&info))));
+        const int width = squarePixelWidth(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_PAR_N(&info),
+                                           GST_VIDEO_INFO_PAR_D(&info));
         mailbox->setDisplaySize(QSize(width, GST_VIDEO_INFO_HEIGHT(&info)));
         updateOutputSize();
     }
@@ -225,14 +225,9 @@ HResult VideoRendererImpl::getCurrentImage(long* size, unsigned char* buffer)
         frame = m_shared->mailbox->shown();
     if (!frame || native.isEmpty())
         return E_UNEXPECTED;
-    const qint64 bytes = dibByteCount(native);
-    if (!buffer) {
-        *size = long(bytes);
-        return S_OK;
-    }
-    if (*size < bytes)
-        return E_OUTOFMEMORY;
-    return writeDib(frame, native, buffer) ? S_OK : E_FAIL;
+    if (const std::optional<HResult> answered = answerDibSize(dibByteCount(native, 32), size, buffer))
+        return *answered;
+    return writeDib(frame, native, 32, buffer) ? S_OK : E_FAIL;
 }
 
 FrameCacheStats VideoRendererImpl::frameCacheStats() const

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sys {
 
@@ -45,9 +46,16 @@ void syncFolder(const QString& folder)
 
 std::optional<QString> saveAtomically(const QString& path, const QByteArray& bytes)
 {
+    if (std::optional<SaveError> error = saveFileAtomically(path, bytes))
+        return std::move(error->reason);
+    return std::nullopt;
+}
+
+std::optional<SaveError> saveFileAtomically(const QString& path, const QByteArray& bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return SaveError{SaveError::Step::Create, file.errorString()};
     // QSaveFile buffers the write and its commit does not notice a flush that wrote only part of
     // it (a full disk, a file size limit): it would put a cut file in place. So flush here, where
     // a short write is an error. Qt then reports no reason, but the failed write left it in errno.
@@ -56,10 +64,10 @@ std::optional<QString> saveAtomically(const QString& path, const QByteArray& byt
         const int error = errno;
         const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
         file.cancelWriting();
-        return reason;
+        return SaveError{SaveError::Step::Write, reason};
     }
     if (!file.commit())
-        return file.errorString();
+        return SaveError{SaveError::Step::Write, file.errorString()};
     const QFileInfo target(path);
     syncFolder(target.absolutePath());
     removeLeftovers(target);

@@ -13,4 +13,19 @@ namespace sys {
 // the system's reason on failure.
 std::optional<QString> saveAtomically(const QString& path, const QByteArray& bytes);
 
+// Why saveFileAtomically failed, and at which step.
+struct SaveError
+{
+    enum class Step
+    {
+        Create, // the new file could not be made (no folder, no right to write, a folder's name)
+        Write,  // it could not be written in full or put in place; the old file is untouched
+    };
+    Step step;
+    QString reason; // the system's
+};
+
+// saveAtomically, for callers that tell the user whether the file could be made at all.
+std::optional<SaveError> saveFileAtomically(const QString& path, const QByteArray& bytes);
+
 } // namespace sys
