@@ -6,6 +6,7 @@
 #include "platform/media/warmup.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/instancemutex.h"
+#include "playlist/playlist.h"
 #include "settings/about.h"
 #include "settings/okcancl.h"
 
@@ -91,7 +92,7 @@ int main(int argc, char* argv[])
             return;
         handedOver = true;
         // A path the list cannot hold was refused, with its message, when this instance started.
-        if (TForm0123456789::listEntryRefusal(arguments.first()))
+        if (Playlist::refusal(arguments.first()))
             return;
         handOverPath = arguments.first();
         const HandOverData data = makeHandOverData(handOverPath);

@@ -2,6 +2,7 @@
 #include "app/unit1.h"
 
 #include "playlist/dropfile.h"
+#include "playlist/playlist.h"
 
 #include <QLabel>
 
@@ -27,11 +28,10 @@ void TForm0123456789::Drop1DropReceived(QObject*, QWidget*, const QStringList& f
     for (const QString& name : fileNames) {
         // A refused path is reported and skipped; a list file that cannot be written stops the
         // drop: the rest are not appended.
-        if (!acceptListEntry(name))
-            continue;
-        if (!comboTuika(this, name))
+        const Playlist::Added result = m_playlist->append(name);
+        if (result == Playlist::Added::WriteFailed)
             return;
-        added = true;
+        added = added || result == Playlist::Added::Yes;
     }
     if (added)
         selectPlay(this);

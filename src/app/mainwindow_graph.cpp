@@ -3,6 +3,7 @@
 
 #include "player/pathsplit.h"
 #include "player/playersession.h"
+#include "playlist/playlist.h"
 #include "widgets/knob.h"
 #include "widgets/messages.h"
 
@@ -23,7 +24,7 @@ void TForm0123456789::selectPlay(QObject*)
         showInfoMessage(this, path + QLatin1Char('\r') + QStringLiteral("は開けません"));
         ComboBox1->removeItem(ComboBox1->currentIndex());
         ComboBox1->setCurrentIndex(-1);
-        saveList();
+        m_playlist->save();
         return;
     }
 

@@ -3,6 +3,7 @@
 
 #include "player/playersession.h"
 #include "player/timefmt.h"
+#include "playlist/playlist.h"
 
 #include <QComboBox>
 #include <QProgressBar>
@@ -55,8 +56,7 @@ void TForm0123456789::fileEnded()
         graphClear();
         return;
     }
-    const int index = ComboBox1->currentIndex();
-    ComboBox1->setCurrentIndex(index < ComboBox1->count() - 1 ? index + 1 : 0);
+    m_playlist->advance();
     ComboBox1Select(this);
 }
 

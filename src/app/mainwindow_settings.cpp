@@ -1,6 +1,7 @@
 // The settings file: read once at creation, written on every close request.
 #include "app/unit1.h"
 
+#include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "widgets/knob.h"
 #include "widgets/messages.h"
@@ -20,5 +21,5 @@ bool TForm0123456789::iniKaku(QObject*)
         reportError(*error);
         return false;
     }
-    return saveList();
+    return m_playlist->save();
 }

@@ -8,6 +8,7 @@
 #include "platform/system/filesfolder.h"
 #include "player/playersession.h"
 #include "playlist/dropfile.h"
+#include "playlist/playlist.h"
 #include "settings/about.h"
 #include "settings/okcancl.h"
 #include "widgets/knob.h"
@@ -90,6 +91,7 @@ TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& ap
     connect(m_session.get(), &PlayerSession::ended, this, [this] { fileEnded(); });
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
+    m_playlist = std::make_unique<Playlist>(ComboBox1, listPath());
     createMenus();
     connectHandlers();
     FormCreate();
@@ -115,13 +117,11 @@ void TForm0123456789::FormCreate()
     m_capture->setMode(capture::Mode::Vmr9);
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
-    loadList();
+    m_playlist->load();
     for (const QString& argument : std::as_const(m_arguments)) {
         // A refused path is reported and skipped. A list file that cannot be written was
         // reported once; the rest are not appended.
-        if (!acceptListEntry(argument))
-            continue;
-        if (!comboTuika(this, argument))
+        if (m_playlist->append(argument) == Playlist::Added::WriteFailed)
             break;
     }
     if (ComboBox1->count() > 0) {

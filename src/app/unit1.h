@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/system/textcodec.h"
 #include "settings/settings.h"
 
 #include <QEvent>
@@ -9,7 +8,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 
 class QAction;
 class QComboBox;
@@ -39,6 +37,7 @@ class CaptureController;
 struct HandOverData;
 class OuterPlacement;
 class PlayerSession;
+class Playlist;
 
 // The main window: owner of the playlist, the current filter graph and nearly all program
 // state. Its handlers are defined in one source file per subsystem (app/, playback/,
@@ -54,8 +53,6 @@ public:
     ~TForm0123456789() override;
 
     std::unique_ptr<TDropFile> FDrop1;
-    // The list file's text encoding, remembered from the last read (unset before it).
-    std::optional<sys::TextEncoding> ListEncoding;
 
     // --- Controls, named as in the layout (each also carries its name as objectName) ---
     QToolBar* ToolBar1 = nullptr;
@@ -182,15 +179,10 @@ public:
     void pMenuMainPopup(QObject* sender);
     void ProgressBar1MouseDown(Qt::MouseButtons buttons, int x);
 
-    // --- Playlist (playlist/) ---
+    // --- Playlist ---
     // Appends, selects and writes the list file; false when the path was refused or the write
     // failed (both reported).
     bool comboTuika(QObject* sender, const QString& filmei);
-    // False, after telling the user, for a path the list cannot hold: one with a line break, or a
-    // name that was not valid text and so no longer leads to its file.
-    bool acceptListEntry(const QString& path);
-    // The message refusing such a path; nullopt for a path the list can hold.
-    static std::optional<QString> listEntryRefusal(const QString& path);
     void acOpenExecute(QObject* sender);
     void ueIdou(QObject* sender);
     void sitaIdou(QObject* sender);
@@ -199,9 +191,6 @@ public:
     void Drop1DropReceived(QObject* sender, QWidget* control, const QStringList& fileNames);
     void createDropTarget();
     void destroyDropTarget();
-    // Writes the list file; false after the error was reported (the caller then stops).
-    bool saveList();
-    void loadList();
 
     // --- Capture and preview (capture/) ---
     void acSaveExecute(QObject* sender);
@@ -241,6 +230,7 @@ public:
     void releaseOutputMeter() { m_meter.reset(); }
     // The media graph and its transport.
     PlayerSession& session() { return *m_session; }
+    Playlist& playlist() { return *m_playlist; }
 
     // The settings file and the list file of this program.
     QString settingsPath() const;
@@ -290,5 +280,6 @@ private:
     QPointer<TOKRightDlg> m_notice;
     QPointer<TAboutBox> m_about;
     std::unique_ptr<PlayerSession> m_session;
+    std::unique_ptr<Playlist> m_playlist;
     Delivery m_lastDelivery;
 };

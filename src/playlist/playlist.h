@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/system/textcodec.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QComboBox;
+
+// The playlist: its entries as the drop-down list shows them, the current entry, and the list
+// file that keeps them between runs. Questions and errors go to message boxes over the list's
+// window.
+class Playlist
+{
+public:
+    Playlist(QComboBox* view, QString listPath);
+
+    enum class Added
+    {
+        Yes,
+        Refused,
+        WriteFailed
+    };
+
+    // Reads the list file into the view; a missing file is an empty list, a failed read is
+    // reported.
+    void load();
+    // Writes the list file; false after the error was reported.
+    bool save();
+
+    // Appends, selects and writes: Refused (reported) for a path the list cannot hold,
+    // WriteFailed (reported) when the file could not be written.
+    Added append(const QString& path);
+    // The message refusing a path the list cannot hold (a line break, or a name that was not
+    // valid text and so no longer leads to its file); nullopt for a path the list can hold.
+    static std::optional<QString> refusal(const QString& path);
+
+    // The current entry one place up / down, written at once.
+    void moveCurrentUp();
+    void moveCurrentDown();
+    // After asking: false when there is nothing to remove or the user said no. Nothing is written.
+    bool confirmRemoveCurrent();
+    bool confirmClear();
+    // Removes the current entry; the one after it (or the new last one) becomes current.
+    void removeCurrent();
+    void clear();
+
+    int count() const;
+    QString current() const;
+    QStringList entries() const;
+    // Makes the entry after the current one current, the first after the last.
+    void advance();
+    QString path() const { return m_path; }
+
+private:
+    QComboBox* m_view;
+    QString m_path;
+    // The list file's text encoding, remembered from the last read (unset before it).
+    std::optional<sys::TextEncoding> m_encoding;
+};
