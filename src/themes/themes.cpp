@@ -1,10 +1,10 @@
 #include "themes/themes.h"
 
 #include "themes/themedata.h"
+#include "widgets/messages.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QStyle>
 
 namespace {
@@ -153,9 +153,7 @@ QString knownName(const QString& name)
 
 void showStyleError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kinovue"), text, QMessageBox::Close,
-                    QApplication::activeWindow());
-    box.exec();
+    reportError(text, /*closeButton=*/true);
 }
 
 void applyStyle(const QString& styleName)
