@@ -11,6 +11,8 @@
 
 class QAction;
 class QComboBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QInputEvent;
 class QLabel;
 class QMenu;
@@ -265,6 +267,14 @@ private:
     bool firstDelivery(QWidget* widget, const QInputEvent* e);
 
     void createLayout();
+    void createActions();
+    void createToolBar(QVBoxLayout* column);
+    void createListRow(QVBoxLayout* column);
+    void createVideoPanel(QVBoxLayout* column);
+    void createDials(QHBoxLayout* bottom);
+    void createMeterBars(QHBoxLayout* bottom);
+    void createSeekBars(QHBoxLayout* bottom);
+    void createStatusBar();
     void createMenus();
     void connectHandlers();
 

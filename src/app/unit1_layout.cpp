@@ -97,6 +97,38 @@ void TForm0123456789::createLayout()
     f.setPixelSize(12);
     setFont(f);
 
+    createActions();
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    createToolBar(column);
+    createListRow(column);
+    createVideoPanel(column);
+    Panel2 = named(new QWidget(central), "Panel2");
+    Panel2->setFixedHeight(50);
+    column->addWidget(Panel2);
+    auto* bottom = new QHBoxLayout(Panel2);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+
+    createDials(bottom);
+    createMeterBars(bottom);
+    createSeekBars(bottom);
+    createStatusBar();
+    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1->setInterval(100);
+    Timer2 = named(new QTimer(this), "Timer2");
+    Timer2->setInterval(50);
+
+    resize(892, 645);
+}
+
+// The commands shared by the tool bar, the menus and the keys.
+void TForm0123456789::createActions()
+{
     acOpen = action(this, "acOpen", QStringLiteral("開く"));
     acPlay = action(this, "acPlay", QStringLiteral("再生"));
     acPause = action(this, "acPause", QStringLiteral("ポーズ"));
@@ -108,14 +140,12 @@ void TForm0123456789::createLayout()
     acAbout = action(this, "acAbout", QStringLiteral("アバウト"));
     acSave = action(this, "acSave", QStringLiteral("キャプチャ"));
     acFull = action(this, "acFull", QStringLiteral("Full"));
+}
 
-    auto* central = new QWidget(this);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    setCentralWidget(central);
-
-    ToolBar1 = named(new QToolBar(central), "ToolBar1");
+// The tool bar along the top.
+void TForm0123456789::createToolBar(QVBoxLayout* column)
+{
+    ToolBar1 = named(new QToolBar(column->parentWidget()), "ToolBar1");
     ToolBar1->setFixedHeight(31);
     ToolBar1->setMovable(false);
     column->addWidget(ToolBar1);
@@ -152,8 +182,12 @@ void TForm0123456789::createLayout()
     separator(ToolBar1);
     tbAbout = toolButton(ToolBar1, "tbAbout", QStringLiteral("アバウト"), QStringLiteral("アバウト＆ヘルプ"),
                          acAbout);
+}
 
-    Panel1 = named(new QWidget(central), "Panel1");
+// The playlist's drop-down list under the tool bar.
+void TForm0123456789::createListRow(QVBoxLayout* column)
+{
+    Panel1 = named(new QWidget(column->parentWidget()), "Panel1");
     Panel1->setFixedHeight(25);
     auto* row = new QHBoxLayout(Panel1);
     row->setContentsMargins(0, 0, 0, 0);
@@ -162,8 +196,12 @@ void TForm0123456789::createLayout()
     ComboBox1->setEditable(false);
     row->addWidget(ComboBox1);
     column->addWidget(Panel1);
+}
 
-    Panel_Video = named(new QLabel(central), "Panel_Video");
+// The panel the picture is shown in.
+void TForm0123456789::createVideoPanel(QVBoxLayout* column)
+{
+    Panel_Video = named(new QLabel(column->parentWidget()), "Panel_Video");
     // Seen wherever no picture covers the panel: how to get one there.
     Panel_Video->setText(QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
     Panel_Video->setAlignment(Qt::AlignCenter);
@@ -173,14 +211,11 @@ void TForm0123456789::createLayout()
     Panel_Video->setContextMenuPolicy(Qt::CustomContextMenu);
     Panel_Video->setAttribute(Qt::WA_AlwaysShowToolTips, false);
     column->addWidget(Panel_Video, 1);
+}
 
-    Panel2 = named(new QWidget(central), "Panel2");
-    Panel2->setFixedHeight(50);
-    column->addWidget(Panel2);
-    auto* bottom = new QHBoxLayout(Panel2);
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(0);
-
+// The rate and volume dials at the bottom left.
+void TForm0123456789::createDials(QHBoxLayout* bottom)
+{
     Panel4 = named(new QWidget(Panel2), "Panel4");
     Panel4->setFixedWidth(89);
     knbSokudo = named(new TKnob(Panel4), "knbSokudo");
@@ -194,7 +229,11 @@ void TForm0123456789::createLayout()
     knbOnryo->setMax(100);
     knbOnryo->setPosition(0);
     bottom->addWidget(Panel4);
+}
 
+// The output level bars beside the dials.
+void TForm0123456789::createMeterBars(QHBoxLayout* bottom)
+{
     Panel3 = named(new QWidget(Panel2), "Panel3");
     Panel3->setFixedWidth(42);
     pbarVolL = named(new QProgressBar(Panel3), "pbarVolL");
@@ -211,7 +250,11 @@ void TForm0123456789::createLayout()
     pbarVolL->setToolTip(QStringLiteral("音量 L"));
     pbarVolR->setToolTip(QStringLiteral("音量 R"));
     bottom->addWidget(Panel3);
+}
 
+// The seek bar and the progress bar that fill the rest of the bottom row.
+void TForm0123456789::createSeekBars(QHBoxLayout* bottom)
+{
     Panel5 = named(new QWidget(Panel2), "Panel5");
     auto* bars = new QVBoxLayout(Panel5);
     bars->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +273,11 @@ void TForm0123456789::createLayout()
     bars->addWidget(TrackBar1);
     bars->addWidget(ProgressBar1);
     bottom->addWidget(Panel5, 1);
+}
 
+// The status bar's three panels.
+void TForm0123456789::createStatusBar()
+{
     stBar1 = named(new QStatusBar(this), "stBar1");
     stBar1->setFixedHeight(25);
     stBar1->setToolTip(QStringLiteral("画像サイズ ｜ 再生時間"));
@@ -243,13 +290,6 @@ void TForm0123456789::createLayout()
         stBar1->addWidget(stPanels[i], i == 2 ? 1 : 0);
     }
     setStatusBar(stBar1);
-
-    Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setInterval(100);
-    Timer2 = named(new QTimer(this), "Timer2");
-    Timer2->setInterval(50);
-
-    resize(892, 645);
 }
 
 void TForm0123456789::createMenus()
