@@ -28,27 +28,6 @@
 
 #include <memory>
 
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    return WindowFixture::readFile(path);
-}
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    WindowFixture::writeFile(path, bytes);
-}
-QByteArray listBytes(const QStringList& entries)
-{
-    return WindowFixture::listBytes(entries);
-}
-QStringList items(const QComboBox* box)
-{
-    return WindowFixture::items(box);
-}
-
-} // namespace
-
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -202,9 +181,9 @@ private Q_SLOTS:
         quietNotice();
         const QStringList entries{fixturePath("clip_b.mp4"), fixturePath("audio.m4a"),
                                   fixturePath("clip720.mp4")};
-        writeFile(listPath(), listBytes(entries));
+        writeFile(listPath(), WindowFixture::listBytes(entries));
         auto w = create();
-        QCOMPARE(items(w->ComboBox1), entries);
+        QCOMPARE(WindowFixture::items(w->ComboBox1), entries);
         QCOMPARE(w->ComboBox1->currentIndex(), 2);
         QVERIFY(w->F_GraphBuilder);
         QCOMPARE(w->F_sFileName, entries[2]);
@@ -217,20 +196,20 @@ private Q_SLOTS:
         QCOMPARE(w->TrackBar1->maximum(), 4);
         QCOMPARE(w->ProgressBar1->maximum(), 4);
         // The list was only read: the file is unchanged.
-        QCOMPARE(readFile(listPath()), listBytes(entries));
+        QCOMPARE(readFile(listPath()), WindowFixture::listBytes(entries));
     }
 
     void argumentsAreAppendedAndTheLastPlays()
     {
         quietNotice();
-        writeFile(listPath(), listBytes({fixturePath("clip_b.mp4")}));
+        writeFile(listPath(), WindowFixture::listBytes({fixturePath("clip_b.mp4")}));
         const QStringList args{fixturePath("audio.m4a"), fixturePath("clip720.mp4")};
         auto w = create(args);
         const QStringList expected{fixturePath("clip_b.mp4"), args[0], args[1]};
-        QCOMPARE(items(w->ComboBox1), expected);
+        QCOMPARE(WindowFixture::items(w->ComboBox1), expected);
         QCOMPARE(w->ComboBox1->currentIndex(), 2);
         QCOMPARE(w->F_sFileName, args[1]);
-        QCOMPARE(readFile(listPath()), listBytes(expected));
+        QCOMPARE(readFile(listPath()), WindowFixture::listBytes(expected));
     }
 
     void audioOnlyFileLeavesSizeEmpty()
@@ -269,9 +248,9 @@ private Q_SLOTS:
         QCOMPARE(watcher.texts, QStringList{bad + QStringLiteral("\rは開けません")});
         QCOMPARE(watcher.captions, QStringList{"Kinovue"});
         QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
-        QCOMPARE(items(w->ComboBox1), QStringList{good});
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{good});
         QCOMPARE(w->ComboBox1->currentIndex(), -1);
-        QCOMPARE(readFile(listPath()), listBytes({good}));
+        QCOMPARE(readFile(listPath()), WindowFixture::listBytes({good}));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
         QCOMPARE(w->windowTitle(), caption);
@@ -323,10 +302,10 @@ private Q_SLOTS:
         const QString path = QString::fromUtf8("/tmp/\xF0\x9F\x8E\xAC 動画.mp4");
         const HandOverData data = makeHandOverData(path);
         QCOMPARE(w->WMHandoverFile(&data), 1L);
-        QCOMPARE(items(w->ComboBox1), QStringList{path});
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{path});
         QCOMPARE(w->ComboBox1->currentIndex(), 0);
         QVERIFY(!w->F_GraphBuilder);
-        QCOMPARE(readFile(listPath()), listBytes({path}));
+        QCOMPARE(readFile(listPath()), WindowFixture::listBytes({path}));
         const HandOverData empty{0, 0, nullptr};
         QCOMPARE(w->WMHandoverFile(&empty), 1L);
         QCOMPARE(w->ComboBox1->count(), 1);

@@ -2,6 +2,7 @@
 // stream, frame steps by keys and wheel, clicks, and the aspect lock.
 #include "controls/knob.h"
 #include "fixtures.h"
+#include "input.h"
 #include "playback/framestep.h"
 #include "windowtest.h"
 
@@ -14,22 +15,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
-
-namespace {
-
-// A wheel turn as the window system delivers it: to the widget under the pointer, then up
-// through its parents while nobody takes it.
-void sendWheel(QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    // Only the window system's own events propagate; sendEvent would clear the mark.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    qApp->notify(target, &wheel);
-}
-
-} // namespace
 
 class TestNavigation : public QObject
 {
