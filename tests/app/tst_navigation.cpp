@@ -52,12 +52,17 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         QTRY_VERIFY(position(w.get()) > 1.2);
         w->acPauseExecute(nullptr);
+        // Where it stopped depends on when the check above saw the position (a slow machine sees
+        // it late); the texts and bars show the whole seconds of that place.
         const double paused = position(w.get());
-        QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:01/0:00:04"));
-        QCOMPARE(w->ProgressBar1->value(), 1);
+        const int second = int(paused);
+        QVERIFY2(second >= 1 && second < 4, qPrintable(QString::number(paused)));
+        QTRY_COMPARE(w->statusText(1),
+                     QStringLiteral("0:00:%1/0:00:04").arg(second, 2, 10, QLatin1Char('0')));
+        QCOMPARE(w->ProgressBar1->value(), second);
         QTest::qWait(300); // the timer keeps ticking; nothing moves
         QCOMPARE(position(w.get()), paused);
-        QCOMPARE(w->TrackBar1->value(), 1);
+        QCOMPARE(w->TrackBar1->value(), second);
         w->acStopExecute(nullptr);
         QCOMPARE(w->TrackBar1->value(), 0);
         QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:00/0:00:04"));

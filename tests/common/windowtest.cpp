@@ -1,8 +1,9 @@
 #include "windowtest.h"
 
-WindowFixture::WindowFixture()
+WindowFixture::WindowFixture(bool quietNotice)
 {
-    writeFile(iniPath(), "[keikoku]\r\nOnOff=0\r\n");
+    if (quietNotice)
+        writeFile(iniPath(), "[keikoku]\r\nOnOff=0\r\n");
 }
 
 QString WindowFixture::iniPath() const

@@ -24,7 +24,9 @@
 class WindowFixture
 {
 public:
-    WindowFixture();
+    // `quietNotice` writes a settings file that turns the start-up notice off; without it the
+    // folder starts empty, as on a first start.
+    explicit WindowFixture(bool quietNotice = true);
 
     QString dir() const { return m_dir.path() + QLatin1Char('/'); }
     QString iniPath() const;
