@@ -108,7 +108,7 @@ private Q_SLOTS:
 
     // The dial's end sets 5.0x on the playing graph and playback goes on at it. (How fast five
     // seconds of media go by at 5.0x is measured by bench/transport.sh.)
-    void fiveTimesSpeedPlaysFaster()
+    void dialEndPlaysAtFiveTimesSpeed()
     {
         auto w = m_fx->create({fixturePath("long200.mp4")}, false);
         w->knbSokudo->setPosition(50);
