@@ -5,6 +5,7 @@
 //   capturebench read BMP                 the frame number in a BMP file
 // Runs offscreen; the frame number is the clip's barcode (bench/make_media.sh).
 #include "app/unit1.h"
+#include "barcode.h"
 #include "capture/capt.h"
 #include "capture/capturecontroller.h"
 #include "platform/media/filtergraph.h"
@@ -24,19 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-// Bits 0..11 of the barcode strip (boxes 13 and 15 are the clip's marker, not bits).
-int readFrame(const QImage& image)
-{
-    if (image.width() < 16 || image.height() < 9)
-        return -1;
-    const int y = image.height() / 18;
-    int n = 0;
-    for (int k = 0; k < 12; ++k)
-        if (qGray(image.pixel(int((k + 0.5) * image.width() / 16), y)) > 128)
-            n |= 1 << k;
-    return n;
-}
 
 int expectedFrame(double t)
 {
@@ -68,7 +56,8 @@ int captureRun(const QString& file, int mode, const QStringList& times)
         timer.start();
         const bool ok = controller.captureFrame(file, t);
         const double ms = timer.nsecsElapsed() / 1e6;
-        std::printf("%.3f %.2f %d %d\n", t, ms, ok ? readFrame(form.Image1->picture()) : -1, expectedFrame(t));
+        std::printf("%.3f %.2f %d %d\n", t, ms, ok ? readBarcode(form.Image1->picture()) : -1,
+                    expectedFrame(t));
     }
     return 0;
 }
@@ -96,7 +85,7 @@ int hoverRun(const QString& file)
         send(bar, QEvent::MouseMove, x);
         const double ms = timer.nsecsElapsed() / 1e6;
         const double t = w.session().duration() * (double(x) / bar->width());
-        std::printf("%s %d %.4f %.2f %d %d\n", kind, x, t, ms, readFrame(preview.Image2->picture()),
+        std::printf("%s %d %.4f %.2f %d %d\n", kind, x, t, ms, readBarcode(preview.Image2->picture()),
                     expectedFrame(t));
     };
     for (int x = 1; x < 759; ++x)
@@ -120,7 +109,7 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[1] == "hover")
         return hoverRun(args[2]);
     if (args.size() == 3 && args[1] == "read") {
-        std::printf("%d\n", readFrame(QImage(args[2])));
+        std::printf("%d\n", readBarcode(QImage(args[2])));
         return 0;
     }
     std::fprintf(stderr, "usage: capturebench capture FILE MODE T... | hover FILE | read BMP\n");

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         runner.open(0);
         runner.pause();
         runner.window()->session().graph()->setCurrentPosition(0.5);
-        load::waitFor([&] { return shownFrame(runner.window()) == 15; });
+        (void)QTest::qWaitFor([&] { return shownFrame(runner.window()) == 15; });
         failures += runBatches("frame steps", runner, steps, [&](int i) { runner.step((i / 20) % 2 == 0); });
     }
     if (failures)

@@ -8,22 +8,13 @@
 // before the event is sent until the video panel, painted, shows the expected frame (read from
 // the barcode); a wrong frame, or none within 5 s, is reported and counted as a failure.
 // Prints one line per operation: median and 90th percentile in ms, runs, failures.
-#include "app/unit1.h"
-#include "platform/media/filtergraph.h"
-#include "platform/media/videorenderer.h"
-#include "platform/media/videowindow.h"
-#include "settings/okcancl.h"
-#include "windowtest.h" // readBarcode, shownFrame, position
+#include "windowtest.h" // WindowFixture, shownFrame, position
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -84,13 +75,9 @@ int main(int argc, char** argv)
     const int trials = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
 
     // A private folder for the settings and list files; the start-up notice off.
-    QTemporaryDir dir;
-    QFile ini(dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini"));
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write("[keikoku]\r\nOnOff=0\r\n");
-    ini.close();
-    TForm0123456789 w({clip}, dir.path());
-    w.show();
+    WindowFixture fx;
+    const auto window = fx.create({clip});
+    TForm0123456789& w = *window;
     if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "stepbench: window not exposed\n");
         return 1;
@@ -113,7 +100,7 @@ int main(int argc, char** argv)
             x = int(rng->bounded(bar->width()));
             t = duration * (double(x) / bar->width());
         } while (t < 0.1 || t > duration - 0.1);
-        const int frame = int(std::floor(t * 30.0 + 1e-6));
+        const int frame = frameAt(t);
         measure(
             &w, "progress-bar seek", frame,
             [&] { QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2)); }, results);

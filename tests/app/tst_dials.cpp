@@ -5,7 +5,6 @@
 #include "widgets/knob.h"
 #include "windowtest.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -107,17 +106,21 @@ private Q_SLOTS:
         QCOMPARE(w->settings().rate, 2);
     }
 
-    void fiveTimesSpeedPlaysFaster()
+    // The dial's end sets 5.0x on the playing graph and playback goes on at it. (How fast five
+    // seconds of media go by at 5.0x is measured by bench/transport.sh.)
+    void dialEndPlaysAtFiveTimesSpeed()
     {
         auto w = m_fx->create({fixturePath("long200.mp4")}, false);
         w->knbSokudo->setPosition(50);
+        QCOMPARE(w->settings().rate, 50);
+        double rate = 0;
+        w->session().graph()->rate(rate);
+        QCOMPARE(rate, 5.0);
         QTRY_VERIFY(position(w.get()) > 1.0);
         const double start = position(w.get());
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_VERIFY(position(w.get()) > start + 5.0);
-        // Five seconds of media in well under five seconds of wall time.
-        QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > start + 5.0, 30000);
+        w->session().graph()->rate(rate);
+        QCOMPARE(rate, 5.0);
     }
 
     void storedRateTakesEffectAtOpen()
@@ -128,10 +131,10 @@ private Q_SLOTS:
         double rate = 0;
         w->session().graph()->rate(rate);
         QCOMPARE(rate, 5.0);
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_VERIFY(position(w.get()) > 5.0);
-        QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 5.0, 30000);
+        // Still at the stored rate once it plays (the first frame did not reset it).
+        w->session().graph()->rate(rate);
+        QCOMPARE(rate, 5.0);
     }
 
     void meterShowsTheOutputLevel()

@@ -1,6 +1,7 @@
 // Full screen on a real X server: the picture covers the screen and every handler of the
 // video panel keeps working over it.
 #include "fixtures.h"
+#include "input.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -40,9 +41,7 @@ private Q_SLOTS:
         QCOMPARE(w->session().isPlaying(), !playing);
         // So does the wheel, anywhere on the picture.
         w->acStopExecute(nullptr);
-        QWheelEvent wheel(QPointF(5, 5), QPointF(v->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::AltModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(v, &wheel);
+        sendWheel(v, QPoint(5, 5), -120, Qt::AltModifier);
         QTRY_VERIFY(position(w.get()) > 0.03);
 
         QTest::keyClick(v, Qt::Key_Escape);

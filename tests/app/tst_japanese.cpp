@@ -3,6 +3,7 @@
 // translation as the program's entry does.
 #include "app/qtjapanese.h"
 #include "fixtures.h"
+#include "modalwatcher.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -17,25 +18,6 @@
 #include <functional>
 
 namespace {
-
-// Calls `handle` with the active modal window every few milliseconds until the test ends; modal
-// windows run their own loop, so this is how a test reaches them.
-class ModalPoller
-{
-public:
-    explicit ModalPoller(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
-                m_handle(modal);
-        });
-        m_timer.start(10);
-    }
-
-private:
-    std::function<void(QWidget*)> m_handle;
-    QTimer m_timer;
-};
 
 // Presses a button once the current handler has returned (a press may open a modal loop).
 void pressLater(QAbstractButton* button)

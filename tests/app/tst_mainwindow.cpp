@@ -28,52 +28,20 @@
 
 #include <memory>
 
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    return WindowFixture::readFile(path);
-}
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    WindowFixture::writeFile(path, bytes);
-}
-QByteArray listBytes(const QStringList& entries)
-{
-    return WindowFixture::listBytes(entries);
-}
-QStringList items(const QComboBox* box)
-{
-    return WindowFixture::items(box);
-}
-
-} // namespace
-
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString dir() const { return m_dir->path() + QLatin1Char('/'); }
-    QString iniPath() const
-    {
-        return dir() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
-    }
-    QString listPath() const { return dir() + "kinovueCOMBO.txt"; }
-    void quietNotice() { writeFile(iniPath(), "[keikoku]\r\nOnOff=0\r\n"); }
-
+    // A folder that starts empty, as on a first start: no settings file, so the notice shows.
+    std::unique_ptr<WindowFixture> m_fx;
+    void quietNotice() { writeFile(m_fx->iniPath(), "[keikoku]\r\nOnOff=0\r\n"); }
     std::unique_ptr<TForm0123456789> create(const QStringList& args = {})
     {
-        auto w = std::make_unique<TForm0123456789>(args, m_dir->path());
-        return w;
+        return m_fx->create(args, false);
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-    }
+    void init() { m_fx = std::make_unique<WindowFixture>(false); }
 
     void firstStartWithNothing()
     {
@@ -94,7 +62,7 @@ private Q_SLOTS:
         // Transport without a graph does nothing.
         w->acPlayExecute(nullptr);
         QVERIFY(!w->session().isPlaying());
-        QVERIFY(!QFile::exists(listPath()));
+        QVERIFY(!QFile::exists(m_fx->listPath()));
     }
 
     // Nothing open and nothing playing: no widget may repaint by itself (an animated busy
@@ -129,11 +97,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QCOMPARE(w->outerBounds(), QRect(10, 10, 750, 500));
         QVERIFY(w->close());
-        QCOMPARE(readFile(iniPath()),
+        QCOMPARE(readFile(m_fx->iniPath()),
                  QByteArray("[form]\r\ntop=10\r\nleft=10\r\nheight=500\r\nwidth=750\r\nstyle=0\r\n"
                             "[video]\r\nsokudoVar=10\r\nonryoVar=50\r\n[keikoku]\r\nOnOff=1\r\n"));
         // The close request also wrote the (empty) list.
-        QVERIFY(QFile::exists(listPath()));
+        QVERIFY(QFile::exists(m_fx->listPath()));
     }
 
     void noticeCheckedIsStored()
@@ -163,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(survivedEscape);
         QVERIFY(!w->settings().showNotice);
         QVERIFY(w->close());
-        QVERIFY(readFile(iniPath()).contains("OnOff=0\r\n"));
+        QVERIFY(readFile(m_fx->iniPath()).contains("OnOff=0\r\n"));
     }
 
     void settingsReadBack_data()
@@ -187,7 +155,7 @@ private Q_SLOTS:
         QFETCH(int, rateDial);
         QFETCH(int, rateSetting);
         QFETCH(bool, notice);
-        writeFile(iniPath(), ini);
+        writeFile(m_fx->iniPath(), ini);
         auto w = create();
         QCOMPARE(w->knbSokudo->Position(), rateDial);
         // Until a file is opened the dial's change reaches nothing, so the read value stays.
@@ -200,9 +168,9 @@ private Q_SLOTS:
         quietNotice();
         const QStringList entries{fixturePath("clip_b.mp4"), fixturePath("audio.m4a"),
                                   fixturePath("clip720.mp4")};
-        writeFile(listPath(), listBytes(entries));
+        writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
         auto w = create();
-        QCOMPARE(items(w->ComboBox1), entries);
+        QCOMPARE(WindowFixture::items(w->ComboBox1), entries);
         QCOMPARE(w->ComboBox1->currentIndex(), 2);
         QVERIFY(w->session().graph());
         QCOMPARE(w->session().path(), entries[2]);
@@ -215,20 +183,20 @@ private Q_SLOTS:
         QCOMPARE(w->TrackBar1->maximum(), 4);
         QCOMPARE(w->ProgressBar1->maximum(), 4);
         // The list was only read: the file is unchanged.
-        QCOMPARE(readFile(listPath()), listBytes(entries));
+        QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(entries));
     }
 
     void argumentsAreAppendedAndTheLastPlays()
     {
         quietNotice();
-        writeFile(listPath(), listBytes({fixturePath("clip_b.mp4")}));
+        writeFile(m_fx->listPath(), WindowFixture::listBytes({fixturePath("clip_b.mp4")}));
         const QStringList args{fixturePath("audio.m4a"), fixturePath("clip720.mp4")};
         auto w = create(args);
         const QStringList expected{fixturePath("clip_b.mp4"), args[0], args[1]};
-        QCOMPARE(items(w->ComboBox1), expected);
+        QCOMPARE(WindowFixture::items(w->ComboBox1), expected);
         QCOMPARE(w->ComboBox1->currentIndex(), 2);
         QCOMPARE(w->session().path(), args[1]);
-        QCOMPARE(readFile(listPath()), listBytes(expected));
+        QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
     }
 
     void audioOnlyFileLeavesSizeEmpty()
@@ -250,8 +218,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("bad");
         QTest::newRow("not media") << fixturePath("notmedia.mp4");
-        QTest::newRow("missing") << dir() + "missing.mp4";
-        QTest::newRow("folder") << m_dir->path();
+        // Paths that stay as they are while the rows run (a test's own folder is made by init(),
+        // after the rows, and goes with the test).
+        QTest::newRow("missing") << fixturePath("missing.mp4");
+        QTest::newRow("folder") << QFileInfo(fixturePath("clip_b.mp4")).absolutePath();
         QTest::newRow("empty path") << QString();
     }
     void fileThatCannotBeOpened()
@@ -267,9 +237,9 @@ private Q_SLOTS:
         QCOMPARE(watcher.texts, QStringList{bad + QStringLiteral("\rは開けません")});
         QCOMPARE(watcher.captions, QStringList{"Kinovue"});
         QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
-        QCOMPARE(items(w->ComboBox1), QStringList{good});
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{good});
         QCOMPARE(w->ComboBox1->currentIndex(), -1);
-        QCOMPARE(readFile(listPath()), listBytes({good}));
+        QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({good}));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
         QCOMPARE(w->windowTitle(), caption);
@@ -321,10 +291,10 @@ private Q_SLOTS:
         const QString path = QString::fromUtf8("/tmp/\xF0\x9F\x8E\xAC 動画.mp4");
         const HandOverData data = makeHandOverData(path);
         QCOMPARE(w->WMHandoverFile(&data), 1L);
-        QCOMPARE(items(w->ComboBox1), QStringList{path});
+        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{path});
         QCOMPARE(w->ComboBox1->currentIndex(), 0);
         QVERIFY(!w->session().graph());
-        QCOMPARE(readFile(listPath()), listBytes({path}));
+        QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({path}));
         const HandOverData empty{0, 0, nullptr};
         QCOMPARE(w->WMHandoverFile(&empty), 1L);
         QCOMPARE(w->ComboBox1->count(), 1);
@@ -333,8 +303,8 @@ private Q_SLOTS:
     void failedSettingsWriteKeepsTheWindowOpen()
     {
         // A regular file where the folder should be: every write fails, also for root.
-        writeFile(dir() + "notadir", "x");
-        auto w = std::make_unique<TForm0123456789>(QStringList{}, dir() + "notadir");
+        writeFile(m_fx->dir() + "notadir", "x");
+        auto w = std::make_unique<TForm0123456789>(QStringList{}, m_fx->dir() + "notadir");
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ModalWatcher watcher;

@@ -1,6 +1,7 @@
 // Watching and moving the position: the status text, the seek bar, the progress bar, end of
 // stream, frame steps by keys and wheel, clicks, and the aspect lock.
 #include "fixtures.h"
+#include "input.h"
 #include "player/framestep.h"
 #include "widgets/knob.h"
 #include "windowtest.h"
@@ -14,22 +15,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
-
-namespace {
-
-// A wheel turn as the window system delivers it: to the widget under the pointer, then up
-// through its parents while nobody takes it.
-void sendWheel(QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    // Only the window system's own events propagate; sendEvent would clear the mark.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    qApp->notify(target, &wheel);
-}
-
-} // namespace
 
 class TestNavigation : public QObject
 {
@@ -67,12 +52,17 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         QTRY_VERIFY(position(w.get()) > 1.2);
         w->acPauseExecute(nullptr);
+        // Where it stopped depends on when the check above saw the position (a slow machine sees
+        // it late); the texts and bars show the whole seconds of that place.
         const double paused = position(w.get());
-        QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:01/0:00:04"));
-        QCOMPARE(w->ProgressBar1->value(), 1);
+        const int second = int(paused);
+        QVERIFY2(second >= 1 && second < 4, qPrintable(QString::number(paused)));
+        QTRY_COMPARE(w->statusText(1),
+                     QStringLiteral("0:00:%1/0:00:04").arg(second, 2, 10, QLatin1Char('0')));
+        QCOMPARE(w->ProgressBar1->value(), second);
         QTest::qWait(300); // the timer keeps ticking; nothing moves
         QCOMPARE(position(w.get()), paused);
-        QCOMPARE(w->TrackBar1->value(), 1);
+        QCOMPARE(w->TrackBar1->value(), second);
         w->acStopExecute(nullptr);
         QCOMPARE(w->TrackBar1->value(), 0);
         QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:00/0:00:04"));

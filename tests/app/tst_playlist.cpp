@@ -1,5 +1,6 @@
 // The playlist commands, the list file writes they make, and the drop target.
 #include "fixtures.h"
+#include "input.h"
 #include "modalwatcher.h"
 #include "playlist/dropfile.h"
 #include "windowtest.h"
@@ -11,19 +12,6 @@
 #include <QUrl>
 
 namespace {
-
-// Sends a drag-enter and a drop of `data` onto `target`; true when the drop was taken.
-bool drop(QWidget* target, const QMimeData* data)
-{
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropEvent);
-    return dropEvent.isAccepted();
-}
 
 QMimeData* files(const QStringList& paths)
 {

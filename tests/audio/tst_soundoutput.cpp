@@ -3,6 +3,7 @@
 // KINOVUE_SOUND_SERVER=pipewire, against PipeWire with its PulseAudio service.
 #include "barcode.h"
 #include "fixtures.h"
+#include "graphs.h"
 #include "platform/audio/outputmeter.h"
 #include "platform/media/devices.h"
 #include "platform/media/filtergraph.h"
@@ -10,6 +11,7 @@
 #include "pulseserver.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 #include <cstring>
 
 using namespace media;
+
+using mediatest::frameShown;
+using mediatest::position;
 
 namespace {
 
@@ -139,34 +144,6 @@ private:
     FilterGraph& m_graph;
     std::vector<long> m_seen;
 };
-
-double position(FilterGraph& graph)
-{
-    double seconds = -1;
-    graph.currentPosition(seconds);
-    return seconds;
-}
-
-// The frame number in the barcode of the graph's current image (a packed bottom-up 32-bit DIB).
-int frameShown(FilterGraph& graph)
-{
-    long size = 0;
-    if (failed(graph.getCurrentImage(&size, nullptr)) || size <= 40)
-        return -1;
-    std::vector<unsigned char> dib(size_t(size), 0);
-    if (failed(graph.getCurrentImage(&size, dib.data())))
-        return -1;
-    qint32 width = 0, height = 0;
-    std::memcpy(&width, &dib[4], 4);
-    std::memcpy(&height, &dib[8], 4);
-    if (width <= 0 || height <= 0 || 40 + qint64(width) * height * 4 != size)
-        return -1;
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(height - 1 - y), &dib[40 + size_t(y) * size_t(width) * 4],
-                    size_t(width) * 4);
-    return readBarcode(image);
-}
 
 } // namespace
 

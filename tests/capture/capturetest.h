@@ -20,12 +20,6 @@ std::unique_ptr<QObject> makeGrabTest();
 std::unique_ptr<QObject> makeCaptureWindowTest();
 std::unique_ptr<QObject> makePreviewTest();
 
-// The frame that contains `seconds` in a 30 fps fixture.
-inline int frameAt(double seconds)
-{
-    return int(std::floor(seconds * 30 + 1e-9));
-}
-
 // Combing in interlaced.mp4's band of the moving box (rows h/9 to 2h/9): the most pixels in one
 // row that differ clearly from the row below. Woven fields put the box 24 stored pixels apart on
 // alternate rows, which leaves about 60 such pixels at its edges; a deinterlaced picture few.

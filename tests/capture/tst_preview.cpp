@@ -34,6 +34,15 @@ void moveOnBar(TForm0123456789* w, int x, int y = 10)
     QCoreApplication::sendEvent(w->ProgressBar1, &move);
 }
 
+// One row per capture mode, by the name the mode button shows.
+void captureModeRows()
+{
+    QTest::addColumn<int>("mode");
+    const char* names[] = {"VMR9", "VMR7", "VIDEO", "MEDIA"};
+    for (int mode = 0; mode < 4; ++mode)
+        QTest::newRow(names[mode]) << mode;
+}
+
 void leaveBar(TForm0123456789* w)
 {
     QEvent leave(QEvent::Leave);
@@ -76,14 +85,7 @@ private Q_SLOTS:
 
     // Entering shows the start of the file above the pointer; moves show the frame under it,
     // in every capture mode; leaving hides the window at once.
-    void hoverShowsExactFrames_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("VMR9") << 0;
-        QTest::newRow("VMR7") << 1;
-        QTest::newRow("VIDEO") << 2;
-        QTest::newRow("MEDIA") << 3;
-    }
+    void hoverShowsExactFrames_data() { captureModeRows(); }
     void hoverShowsExactFrames()
     {
         QFETCH(int, mode);
@@ -117,14 +119,7 @@ private Q_SLOTS:
 
     // Interlaced video previews in the renderer modes as the frame under the pointer, widened to
     // square pixels and deinterlaced; MEDIA takes no such stream and shows nothing.
-    void hoverOnInterlacedVideo_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("VMR9") << 0;
-        QTest::newRow("VMR7") << 1;
-        QTest::newRow("VIDEO") << 2;
-        QTest::newRow("MEDIA") << 3;
-    }
+    void hoverOnInterlacedVideo_data() { captureModeRows(); }
     void hoverOnInterlacedVideo()
     {
         QFETCH(int, mode);

@@ -2,15 +2,8 @@
 // server: keys do what the window's key handling says wherever the focus is, and a left click
 // on the full-screen picture toggles play/pause as it does in the window.
 #include "fixtures.h"
+#include "modalwatcher.h"
 
-// QTRY_VERIFY for helpers that return nothing to a test function.
-#define QTRY_VERIFY_NO_RETURN_HELPER(expr)                                                                   \
-    do {                                                                                                     \
-        for (int i_ = 0; i_ < 1000 && !(expr); ++i_)                                                         \
-            QTest::qWait(10);                                                                                \
-        if (!(expr))                                                                                         \
-            QTest::qFail(#expr " did not become true", __FILE__, __LINE__);                                  \
-    } while (false)
 #include "windowtest.h"
 #include "xwindow.h"
 
@@ -25,31 +18,6 @@
 #include <QToolButton>
 
 #include "widgets/knob.h"
-
-namespace {
-
-// Closes any modal window that opens, an Open dialog too (ModalWatcher answers only message
-// boxes), and remembers that one did.
-class ModalCloser : public QObject
-{
-public:
-    ModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                seen = true;
-                modal->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    bool seen = false;
-
-private:
-    QTimer m_timer;
-};
-
-} // namespace
 
 class TestFocus : public QObject
 {
@@ -109,7 +77,7 @@ private:
         } marker;
         qApp->installEventFilter(&marker);
         key("F12");
-        QTRY_VERIFY_NO_RETURN_HELPER(marker.seen);
+        QTRY_VERIFY_NO_RETURN(marker.seen);
         qApp->removeEventFilter(&marker);
     }
 

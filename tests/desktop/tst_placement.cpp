@@ -30,8 +30,7 @@ private:
     std::unique_ptr<TForm0123456789> start(const QStringList& args = {})
     {
         auto w = m_fx->create(args);
-        for (int i = 0; i < 200 && xwin::outerRect(w.get()) == xwin::clientRect(w.get()); ++i)
-            QTest::qWait(25);
+        (void)QTest::qWaitFor([&] { return xwin::outerRect(w.get()) != xwin::clientRect(w.get()); });
         settle(w.get());
         return w;
     }

@@ -103,19 +103,6 @@ private:
     bool m_arrived = false;
 };
 
-// Waits up to `ms` for `done`, handling events meanwhile.
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // The main window in a private folder with `files` as its list; nothing opened yet.
 class Runner
 {
@@ -151,11 +138,12 @@ public:
         m_window->ComboBox1->setCurrentIndex(index);
         m_window->ComboBox1Select(m_window.get());
         TForm0123456789* w = m_window.get();
-        const bool shown = barcoded ? waitFor([&] { return shownFrame(w) >= 0; }) : waitFor([&] {
-            long width = 0;
-            return w->session().graph() && media::succeeded(w->session().graph()->videoWidth(width)) &&
-                   width > 0;
-        });
+        const bool shown =
+            barcoded ? QTest::qWaitFor([&] { return shownFrame(w) >= 0; }) : QTest::qWaitFor([&] {
+                long width = 0;
+                return w->session().graph() && media::succeeded(w->session().graph()->videoWidth(width)) &&
+                       width > 0;
+            });
         if (!shown)
             ++m_failures;
     }
@@ -183,7 +171,7 @@ public:
     void pause()
     {
         m_window->acPauseExecute(m_window.get());
-        waitFor([&] { return shownFrame(m_window.get()) >= 0; });
+        (void)QTest::qWaitFor([&] { return shownFrame(m_window.get()) >= 0; });
     }
 
     // One frame step (Alt+Left or Alt+Right), waited for until the picture shows it.
@@ -192,7 +180,7 @@ public:
         const int before = shownFrame(m_window.get());
         QTest::keyClick(m_window.get(), forward ? Qt::Key_Right : Qt::Key_Left, Qt::AltModifier);
         const int expected = before + (forward ? 1 : -1);
-        if (!waitFor([&] { return shownFrame(m_window.get()) == expected; }))
+        if (!QTest::qWaitFor([&] { return shownFrame(m_window.get()) == expected; }))
             ++m_failures;
     }
 

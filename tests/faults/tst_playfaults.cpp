@@ -2,6 +2,7 @@
 // file deleted or cut short on disk, a file whose picture size changes mid-stream.
 #include "faultmedia.h"
 #include "fixtures.h"
+#include "graphs.h"
 #include "modalwatcher.h"
 #include "player/dials.h"
 #include "pulseserver.h"
@@ -40,22 +41,6 @@ QSize nativeSize(TForm0123456789* w)
         w->session().graph()->videoHeight(height);
     }
     return QSize(int(width), int(height));
-}
-
-// The graph's current image as the capture reads it (a packed DIB): its width and height.
-QSize imageSize(TForm0123456789* w)
-{
-    long size = 0;
-    if (!w->session().graph() || media::failed(w->session().graph()->getCurrentImage(&size, nullptr)) ||
-        size < 40)
-        return {};
-    std::vector<unsigned char> dib(size_t(size), 0);
-    if (media::failed(w->session().graph()->getCurrentImage(&size, dib.data())))
-        return {};
-    qint32 width = 0, height = 0;
-    std::memcpy(&width, &dib[4], 4);
-    std::memcpy(&height, &dib[8], 4);
-    return QSize(width, height);
 }
 
 } // namespace
@@ -173,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(w->statusText(0), QStringLiteral("320×240"));
         QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(640, 360), 10000);
         w->acPauseExecute(w.get());
-        QCOMPARE(imageSize(w.get()), QSize(640, 360));
+        QCOMPARE(mediatest::currentImage(*w->session().graph()).size(), QSize(640, 360));
         const auto* window = w->session().videoRenderer()->asVideoRenderer()->window();
         const QRect picture = window->pictureRect();
         QVERIFY2(qAbs(double(picture.width()) / picture.height() - 16.0 / 9.0) < 0.05,

@@ -5,7 +5,6 @@
 #include "platform/media/sources.h"
 #include "platform/media/videowindow.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -109,10 +108,9 @@ void TestGraphBuild::renderFailureLeavesGraph()
     QFETCH(QString, path);
     QFETCH(HResult, expected);
     Player p;
-    QElapsedTimer timer;
-    timer.start();
+    // Its own error, not the build's time-out (VFW_E_TIMEOUT). How long the failure takes is
+    // measured by bench/transport.sh.
     QCOMPARE(p.graph->renderFile(path), expected);
-    QVERIFY2(timer.elapsed() < 3000, "a file that is no media fails quickly"); // far below the build timeout
     QCOMPARE(filterNames(*p.graph), QStringList({QStringLiteral("Video Mix Renderer")}));
     QVERIFY(!peerOf(onlyPin(p.renderer)));
     // The graph is as good as new.

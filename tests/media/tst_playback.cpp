@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 using namespace media;
+using mediatest::frameShown;
 using mediatest::Player;
 
 namespace {
@@ -30,11 +31,6 @@ protected:
         return true;
     }
 };
-
-int frameShown(FilterGraph& graph)
-{
-    return readBarcode(mediatest::currentImage(graph));
-}
 
 } // namespace
 

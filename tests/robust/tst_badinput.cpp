@@ -1,6 +1,7 @@
 // Bad input: damaged media, paths that are no media files, paths the list cannot hold, a huge
 // list file and absurd settings. The window never freezes or crashes and says what it refused.
 #include "fixtures.h"
+#include "input.h"
 #include "modalwatcher.h"
 #include "watchdog.h"
 #include "windowtest.h"
@@ -27,21 +28,6 @@ const QString Refused = QStringLiteral("\rは開けません");
 const QString LineBreakRefused = QStringLiteral("\rは名前に改行を含むため、リストに追加できません");
 const QString NameRefused = QStringLiteral("\rは名前の文字コードが正しくないため、リストに追加できません");
 
-// Sends a drag-enter and a drop of `urls` onto `target`; true when the drop was taken.
-bool drop(QWidget* target, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropEvent);
-    return dropEvent.isAccepted();
-}
-
 // True once the window's thread has run a posted call: it is not stuck in some wait.
 bool answers(QObject* window)
 {
@@ -49,21 +35,6 @@ bool answers(QObject* window)
     QMetaObject::invokeMethod(
         window, [&ran] { ran = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&ran] { return ran; }, 10000);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    return WindowFixture::readFile(path);
-}
-
-// Lets the window play for `ms` while serving its events (how far a damaged file gets is what
-// this shows; nothing is waited for).
-void play(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 enum class Route
@@ -120,7 +91,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         const QStringList sources{"clip_b.mp4", "audio.m4a", "tone.wav"};
         for (const QString& name : sources) {
-            const QByteArray whole = fileBytes(fixturePath(name));
+            const QByteArray whole = readFile(fixturePath(name));
             QVERIFY2(!whole.isEmpty(), qPrintable(fixturePath(name)));
             QRandomGenerator random(qHash(name));
             const auto flipped = [&](int flips, qsizetype within) {
@@ -152,7 +123,7 @@ private Q_SLOTS:
         {
             const UiWatchdog watchdog("opening and playing " + path.toUtf8());
             w = m_fx->create({path});
-            play(1000);
+            letTimePass(1000);
         }
         QVERIFY(answers(w.get()));
         if (!watcher.texts.isEmpty()) {
@@ -214,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(answers(w.get()));
         QCOMPARE(watcher.texts, QStringList{path + Refused});
         QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{A});
-        QCOMPARE(fileBytes(m_fx->listPath()), WindowFixture::listBytes({A}));
+        QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
     }
 
     // Names the one-path-a-line list file cannot hold, or that no longer lead to their file: refused
@@ -226,7 +197,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<Route>("route");
         const QByteArray folder = QFile::encodeName(m_media.path()) + '/';
-        const QByteArray clip = fileBytes(fixturePath("clip_b.mp4"));
+        const QByteArray clip = readFile(fixturePath("clip_b.mp4"));
         const std::pair<const char*, QByteArray> names[] = {
             {"LF", "line\nfeed.mp4"},
             {"CR", "carriage\rreturn.mp4"},
@@ -278,9 +249,9 @@ private Q_SLOTS:
         QCOMPARE(watcher.texts, QStringList{message});
         QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
         QCOMPARE(WindowFixture::items(w->ComboBox1), expected);
-        QCOMPARE(fileBytes(m_fx->listPath()), WindowFixture::listBytes(expected));
+        QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
         QVERIFY(w->close());
-        QCOMPARE(fileBytes(m_fx->listPath()), WindowFixture::listBytes(expected));
+        QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
     }
 
     void hugeListFile()
@@ -314,7 +285,7 @@ private Q_SLOTS:
         w->sitaIdou(nullptr);
         qInfo("two moves (two list writes): %lld ms", timer.elapsed());
         QVERIFY(w->close());
-        QCOMPARE(fileBytes(m_fx->listPath()), bytes);
+        QCOMPARE(readFile(m_fx->listPath()), bytes);
     }
 
     void absurdSettings_data()

@@ -80,16 +80,6 @@ QStringList strayFiles(const QString& dir)
     return names;
 }
 
-// Lets `ms` pass while serving events. The moment of a kill is what the kill loops vary; nothing
-// is waited for here.
-void letTimePass(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // SIGKILL for a process still running; true when it was sent. (A finished QProcess has id 0, and
 // kill(0) would hit the whole process group, the test included.)
 bool killHard(QProcess& process)

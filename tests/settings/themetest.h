@@ -2,11 +2,15 @@
 
 // Helpers shared by the theme tests.
 #include "app/unit1.h"
+#include "themes/themes.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
+
+#include <memory>
 
 inline const QString BuiltInData = QStringLiteral(":/themes/themes.json");
 
@@ -39,4 +43,21 @@ inline QByteArray builtInJson()
 {
     QFile f(BuiltInData);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every theme test starts in a fresh folder with the plain Windows theme, and leaves the
+// built-in data and that theme behind it.
+inline std::unique_ptr<WindowFixture> startThemeTest()
+{
+    auto fx = std::make_unique<WindowFixture>();
+    ThemeManager::trySetStyle(QStringLiteral("Windows"));
+    return fx;
+}
+
+inline void endThemeTest(std::unique_ptr<WindowFixture>& fx)
+{
+    closeMessageBoxes();
+    ThemeManager::setDataFile(BuiltInData);
+    ThemeManager::trySetStyle(QStringLiteral("Windows"));
+    fx.reset();
 }

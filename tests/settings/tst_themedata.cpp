@@ -7,16 +7,12 @@
 
 void TestThemeData::init()
 {
-    m_fx = std::make_unique<WindowFixture>();
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
+    m_fx = startThemeTest();
 }
 
 void TestThemeData::cleanup()
 {
-    closeMessageBoxes();
-    ThemeManager::setDataFile(BuiltInData);
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
-    m_fx.reset();
+    endThemeTest(m_fx);
 }
 
 void TestThemeData::everyThemeHasReadableText_data()

@@ -35,16 +35,12 @@ QByteArray styleLine(int index)
 
 void TestThemes::init()
 {
-    m_fx = std::make_unique<WindowFixture>();
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
+    m_fx = startThemeTest();
 }
 
 void TestThemes::cleanup()
 {
-    closeMessageBoxes();
-    ThemeManager::setDataFile(BuiltInData);
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
-    m_fx.reset();
+    endThemeTest(m_fx);
 }
 
 void TestThemes::firstStartListsEveryTheme()

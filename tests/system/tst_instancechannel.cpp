@@ -1,5 +1,6 @@
 // The window finder and the messages a second start sends, with a real server and client: the
 // server on the test's event loop, clients on worker threads or in helper processes.
+#include "fixtures.h"
 #include "frames.h"
 #include "helperprocess.h"
 
@@ -53,12 +54,6 @@ std::optional<CloseReply> closeFromThread()
     if (!window)
         return std::nullopt;
     return window->sendClose();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(-1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The single-instance mutex, held by real processes, and the runtime directory it lives in.
+#include "fixtures.h"
 #include "helperprocess.h"
 
 #include "platform/system/instancemutex.h"
@@ -16,12 +17,6 @@
 #include <vector>
 
 using sys::InstanceMutex;
-
-static mode_t modeOf(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(-1);
-}
 
 class TestInstanceMutex : public QObject
 {

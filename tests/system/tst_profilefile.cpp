@@ -1,4 +1,5 @@
 // The ini file: integer parsing, and reads and writes against real files.
+#include "fixtures.h"
 #include "platform/system/profilefile.h"
 
 #include <QDir>
@@ -23,12 +24,6 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QByteArray utf16le(const QString& text)
@@ -175,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QByteArray, after);
-        QVERIFY(writeAll(m_path, before));
+        QVERIFY(writeFile(m_path, before));
         ProfileFile ini(m_path);
         VERIFY_WRITTEN(ini.writeString(section, key, "X"));
         QCOMPARE(readAll(m_path), after);
@@ -233,18 +228,18 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        QVERIFY(writeAll(m_path, "[Main]\n"
-                                 "  Volume =  50  \n"
-                                 "Empty=\n"
-                                 "Quoted=\"  spaced  \"\n"
-                                 "Single='x'\n"
-                                 "Half=\"x\n"
-                                 "Expr=a=b\n"
-                                 "Dup=1\n"
-                                 "Dup=2\n"
-                                 "Title=動画 ♪\n"
-                                 "[Second]\n"
-                                 "Other=1\n"));
+        QVERIFY(writeFile(m_path, "[Main]\n"
+                                  "  Volume =  50  \n"
+                                  "Empty=\n"
+                                  "Quoted=\"  spaced  \"\n"
+                                  "Single='x'\n"
+                                  "Half=\"x\n"
+                                  "Expr=a=b\n"
+                                  "Dup=1\n"
+                                  "Dup=2\n"
+                                  "Title=動画 ♪\n"
+                                  "[Second]\n"
+                                  "Other=1\n"));
         QCOMPARE(ProfileFile(m_path).readString(section, key, "<default>"), expected);
     }
 
@@ -257,7 +252,7 @@ private Q_SLOTS:
 
     void integersThroughTheFile()
     {
-        QVERIFY(writeAll(m_path, "[A]\nhex=0x10\nbad=ten\nempty=\n"));
+        QVERIFY(writeFile(m_path, "[A]\nhex=0x10\nbad=ten\nempty=\n"));
         const ProfileFile ini(m_path);
         QCOMPARE(ini.readInteger("A", "hex", -1), 16);
         QCOMPARE(ini.readInteger("A", "bad", -1), -1);
@@ -269,7 +264,7 @@ private Q_SLOTS:
     {
         ProfileFile ini(m_path);
         VERIFY_WRITTEN(ini.writeInteger("A", "n", 1));
-        QVERIFY(writeAll(m_path, "[A]\nn=2\n"));
+        QVERIFY(writeFile(m_path, "[A]\nn=2\n"));
         QCOMPARE(ini.readInteger("A", "n", 0), 2);
         VERIFY_WRITTEN(ini.writeInteger("A", "m", 3));
         QCOMPARE(readAll(m_path), QByteArray("[A]\nn=2\nm=3\n"));
@@ -288,7 +283,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, mark);
         QFETCH(bool, utf16);
         const auto encode = [utf16](const QString& text) { return utf16 ? utf16le(text) : text.toUtf8(); };
-        QVERIFY(writeAll(m_path, mark + encode("[設定]\r\n名前=値\r\n")));
+        QVERIFY(writeFile(m_path, mark + encode("[設定]\r\n名前=値\r\n")));
         ProfileFile ini(m_path);
         QCOMPARE(ini.readString("設定", "名前", ""), QStringLiteral("値"));
         VERIFY_WRITTEN(ini.writeString("設定", "曲", "歌 ♪"));
@@ -321,7 +316,7 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
-        QVERIFY(writeAll(m_path, "[A]\r\n"));
+        QVERIFY(writeFile(m_path, "[A]\r\n"));
         const std::optional<QString> error = ProfileFile(m_path).writeString(section, key, value);
         QVERIFY(error);
         QVERIFY2(error->contains(m_path), qPrintable(*error));
@@ -331,7 +326,7 @@ private Q_SLOTS:
     // The file is replaced, never rewritten in place: a reader holding the old file keeps it whole.
     void writeReplacesTheFile()
     {
-        QVERIFY(writeAll(m_path, "[A]\r\nk=old\r\n"));
+        QVERIFY(writeFile(m_path, "[A]\r\nk=old\r\n"));
         QFile old(m_path);
         QVERIFY(old.open(QIODevice::ReadOnly));
         VERIFY_WRITTEN(ProfileFile(m_path).writeString("A", "k", "new"));
@@ -358,7 +353,7 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             path = folder + "/settings.ini";
         } else {
-            QVERIFY(writeAll(m_path, "not a folder"));
+            QVERIFY(writeFile(m_path, "not a folder"));
             path = m_path + "/settings.ini";
         }
         const std::optional<QString> error = ProfileFile(path).writeString("A", "k", "v");

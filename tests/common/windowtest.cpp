@@ -1,0 +1,58 @@
+#include "windowtest.h"
+
+WindowFixture::WindowFixture(bool quietNotice)
+{
+    if (quietNotice)
+        writeFile(iniPath(), "[keikoku]\r\nOnOff=0\r\n");
+}
+
+QString WindowFixture::iniPath() const
+{
+    return dir() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+}
+
+std::unique_ptr<TForm0123456789> WindowFixture::create(const QStringList& args, bool show)
+{
+    auto w = std::make_unique<TForm0123456789>(args, m_dir.path());
+    if (show) {
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            qWarning("window not exposed");
+    }
+    return w;
+}
+
+QByteArray WindowFixture::listBytes(const QStringList& entries)
+{
+    QByteArray bytes;
+    for (const QString& e : entries)
+        bytes += e.toUtf8() + "\r\n";
+    return bytes;
+}
+
+QStringList WindowFixture::items(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+int shownFrame(TForm0123456789* w)
+{
+    if (!w->session().videoRenderer())
+        return -1;
+    const auto* renderer = w->session().videoRenderer()->asVideoRenderer();
+    if (!renderer || !renderer->window() || !renderer->window()->isVisible())
+        return -1;
+    const QRect picture = renderer->window()->pictureRect().translated(renderer->window()->pos());
+    return readBarcode(w->Panel_Video->grab().toImage(), picture);
+}
+
+double position(TForm0123456789* w)
+{
+    double t = -1;
+    if (w->session().graph())
+        w->session().graph()->currentPosition(t);
+    return t;
+}

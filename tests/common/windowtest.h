@@ -1,0 +1,55 @@
+#pragma once
+
+// Shared set-up of the main-window tests: a private folder for the settings and list files
+// and a window created in it.
+#include "app/unit1.h"
+#include "barcode.h"
+#include "capture/capt.h"
+#include "capture/capturecontroller.h"
+#include "fixtures.h"
+#include "platform/media/filtergraph.h"
+#include "platform/media/videorenderer.h"
+#include "platform/media/videowindow.h"
+#include "player/playersession.h"
+#include "playlist/playlist.h"
+#include "settings/okcancl.h"
+#include "waiting.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class WindowFixture
+{
+public:
+    // `quietNotice` writes a settings file that turns the start-up notice off; without it the
+    // folder starts empty, as on a first start.
+    explicit WindowFixture(bool quietNotice = true);
+
+    QString dir() const { return m_dir.path() + QLatin1Char('/'); }
+    QString iniPath() const;
+    QString listPath() const { return dir() + "kinovueCOMBO.txt"; }
+
+    std::unique_ptr<TForm0123456789> create(const QStringList& args = {}, bool show = true);
+
+    static void writeFile(const QString& path, const QByteArray& bytes) { ::writeFile(path, bytes); }
+    static QByteArray readFile(const QString& path) { return ::readFile(path); }
+    // The list file as a first start writes it: plain UTF-8 without a mark, every entry followed
+    // by CR LF.
+    static QByteArray listBytes(const QStringList& entries);
+    static QStringList items(const QComboBox* box);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The frame number shown in the video panel, or -1.
+int shownFrame(TForm0123456789* w);
+
+double position(TForm0123456789* w);
