@@ -4,13 +4,14 @@
 //                                         "sweep|jump x t ms frame expected"
 //   capturebench read BMP                 the frame number in a BMP file
 // Runs offscreen; the frame number is the clip's barcode (bench/make_media.sh).
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 #include "barcode.h"
-#include "capture/capt.h"
 #include "capture/capturecontroller.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 #include "platform/media/filtergraph.h"
 #include "player/playersession.h"
-#include "settings/okcancl.h"
+#include "settings/startupnotice.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -49,7 +50,7 @@ int captureRun(const QString& file, int mode, const QStringList& times)
 {
     capture::CaptureController controller(nullptr);
     controller.setMode(capture::Mode(mode));
-    TForm_Capture& form = *controller.captureWindow();
+    CaptureWindow& form = *controller.captureWindow();
     for (const QString& text : times) {
         const double t = text.toDouble();
         QElapsedTimer timer;
@@ -69,11 +70,11 @@ int hoverRun(const QString& file)
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[keikoku]\r\nOnOff=0\r\n");
     ini.close();
-    TForm0123456789 w({file}, dir.path());
-    TForm_Capture2& preview = *w.captureController().preview();
+    MainWindow w({file}, dir.path());
+    HoverPreview& preview = *w.captureController().preview();
     w.show();
     // Hovering over a paused picture: the playing graph does not compete for the two cores.
-    w.acPauseExecute(nullptr);
+    w.pause();
     QProgressBar* bar = w.ProgressBar1;
     bar->setFixedWidth(759);
     for (int i = 0; i < 50 && bar->width() != 759; ++i)

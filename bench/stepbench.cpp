@@ -1,7 +1,7 @@
 // Frame-step latency of the real player window, built by bench/steps.sh against the project's
 // libraries. Usage: stepbench CLIP [TRIALS]
 //
-// Opens CLIP (the 30 fps barcode clip of bench/make_media.sh) in TForm0123456789, pauses, and
+// Opens CLIP (the 30 fps barcode clip of bench/make_media.sh) in MainWindow, pauses, and
 // in each trial: clicks the progress bar at a random place (frame F), then Alt+Left (one frame
 // back, to F-1: never decoded before, so decoded from the keyframe), Alt+Right twice (to F,
 // cached, then F+1: decoded) and Alt+Left (back to F: cached). Each latency runs from just
@@ -33,8 +33,7 @@ struct Result
 
 // Runs `send` and waits until frame `expected` is painted; records the time or a failure.
 template <typename Send>
-void measure(TForm0123456789* w, const char* what, int expected, Send send,
-             std::map<std::string, Result>& results)
+void measure(MainWindow* w, const char* what, int expected, Send send, std::map<std::string, Result>& results)
 {
     QElapsedTimer timer;
     timer.start();
@@ -77,7 +76,7 @@ int main(int argc, char** argv)
     // A private folder for the settings and list files; the start-up notice off.
     WindowFixture fx;
     const auto window = fx.create({clip});
-    TForm0123456789& w = *window;
+    MainWindow& w = *window;
     if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "stepbench: window not exposed\n");
         return 1;
@@ -86,7 +85,7 @@ int main(int argc, char** argv)
     started.start();
     while (position(&w) < 0.2 && started.elapsed() < 10000)
         QTest::qWait(10);
-    w.acPauseExecute(nullptr);
+    w.pause();
 
     std::map<std::string, Result> results;
     auto* rng = QRandomGenerator::global();

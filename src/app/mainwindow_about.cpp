@@ -1,8 +1,8 @@
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
-#include "settings/about.h"
+#include "settings/aboutbox.h"
 
-void TForm0123456789::acAboutExecute(QObject*)
+void MainWindow::showAbout()
 {
     if (!m_about)
         return;

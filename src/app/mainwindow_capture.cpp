@@ -1,7 +1,8 @@
 // The main window's capture commands: capture mode, capture button, hover preview.
-#include "app/unit1.h"
-#include "capture/capt.h"
+#include "app/mainwindow.h"
 #include "capture/capturecontroller.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 #include "player/playersession.h"
 #include "widgets/messages.h"
 
@@ -46,12 +47,12 @@ void placePreview(QWidget* preview, const QPoint& cursor, const QProgressBar* ba
 
 } // namespace
 
-void TForm0123456789::acSaveExecute(QObject*)
+void MainWindow::captureCommand()
 {
-    gamenCapture(nullptr);
+    captureAtPosition();
 }
 
-void TForm0123456789::gamenCapture(QObject*)
+void MainWindow::captureAtPosition()
 {
     if (!m_session->isOpen())
         return;
@@ -63,63 +64,63 @@ void TForm0123456789::gamenCapture(QObject*)
 }
 
 // Callers catch what the grab raises: the move handler discards it, the others report it.
-void TForm0123456789::gamenCapture2(QObject*, double jikan)
+void MainWindow::previewFrameAt(double seconds)
 {
     if (!m_session->isOpen())
         return;
-    m_capture->previewFrame(m_session->path(), jikan);
+    m_capture->previewFrame(m_session->path(), seconds);
 }
 
-void TForm0123456789::pmVMR9Click(QObject*)
+void MainWindow::chooseVmr9Capture()
 {
     m_capture->setMode(capture::Mode::Vmr9);
     tbSelect->setText(pmVMR9->text());
 }
 
-void TForm0123456789::pmVMR7Click(QObject*)
+void MainWindow::chooseVmr7Capture()
 {
     m_capture->setMode(capture::Mode::Vmr7);
     tbSelect->setText(pmVMR7->text());
 }
 
-void TForm0123456789::pmVideoClick(QObject*)
+void MainWindow::chooseRendererCapture()
 {
     m_capture->setMode(capture::Mode::VideoRenderer);
     tbSelect->setText(pmVideo->text());
 }
 
-void TForm0123456789::pmMediaClick(QObject*)
+void MainWindow::chooseDetectorCapture()
 {
     m_capture->setMode(capture::Mode::MediaDetector);
     tbSelect->setText(pmMedia->text());
 }
 
 // The context menu's items take their captions from the tool bar's menu too.
-void TForm0123456789::pmSubSeleVMR9Click(QObject* sender)
+void MainWindow::chooseVmr9CaptureInMenu()
 {
-    pmVMR9Click(sender);
+    chooseVmr9Capture();
     pmSelectVMR->setTitle(tbSelect->text());
 }
 
-void TForm0123456789::pmSubSeleVMR7Click(QObject* sender)
+void MainWindow::chooseVmr7CaptureInMenu()
 {
-    pmVMR7Click(sender);
+    chooseVmr7Capture();
     pmSelectVMR->setTitle(tbSelect->text());
 }
 
-void TForm0123456789::pmSubSeleBideoClick(QObject* sender)
+void MainWindow::chooseRendererCaptureInMenu()
 {
-    pmVideoClick(sender);
+    chooseRendererCapture();
     pmSelectVMR->setTitle(tbSelect->text());
 }
 
-void TForm0123456789::pmSubSeleMediaClick(QObject* sender)
+void MainWindow::chooseDetectorCaptureInMenu()
 {
-    pmMediaClick(sender);
+    chooseDetectorCapture();
     pmSelectVMR->setTitle(tbSelect->text());
 }
 
-void TForm0123456789::ProgressBar1MouseEnter(QObject*)
+void MainWindow::progressBarEntered()
 {
     if (!m_session->hasGraph())
         return;
@@ -127,20 +128,20 @@ void TForm0123456789::ProgressBar1MouseEnter(QObject*)
     m_capture->setLastHoverX(cursor.x());
     if (!m_session->isOpen())
         return;
-    TForm_Capture2* preview = m_capture->preview();
+    HoverPreview* preview = m_capture->preview();
     preview->show();
     placePreview(preview, cursor, ProgressBar1);
     // Entering shows the start of the file, wherever the pointer enters.
     try {
-        gamenCapture2(nullptr, 0);
+        previewFrameAt(0);
     } catch (...) {
         reportError(errorText(std::current_exception()));
     }
 }
 
-void TForm0123456789::ProgressBar1MouseMove(QObject*, int x, int)
+void MainWindow::progressBarHovered(int x, int)
 {
-    TForm_Capture2* preview = m_capture->existingPreview();
+    HoverPreview* preview = m_capture->existingPreview();
     if (!m_session->hasGraph() || !preview || !preview->isVisible())
         return;
     const QPoint cursor = QCursor::pos();
@@ -155,15 +156,15 @@ void TForm0123456789::ProgressBar1MouseMove(QObject*, int x, int)
         const int width = ProgressBar1->width();
         if (width == 0)
             return;
-        const double jikan = m_session->duration() * (double(x) / width);
-        gamenCapture2(nullptr, jikan);
+        const double seconds = m_session->duration() * (double(x) / width);
+        previewFrameAt(seconds);
         m_capture->setLastHoverX(cursor.x());
     } catch (...) {
     }
 }
 
-void TForm0123456789::ProgressBar1MouseLeave(QObject*)
+void MainWindow::progressBarLeft()
 {
-    if (TForm_Capture2* preview = m_capture->existingPreview())
+    if (HoverPreview* preview = m_capture->existingPreview())
         preview->hide();
 }

@@ -1,5 +1,5 @@
 // The rate and volume dials and the output level meter.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "player/dials.h"
 #include "player/playersession.h"
@@ -20,21 +20,21 @@ int sign(int v)
 
 } // namespace
 
-void TForm0123456789::onryoInit()
+void MainWindow::resetVolumeDial()
 {
     m_settings.volume = 50;
     knbOnryo->setPosition(50);
     knbOnryo->setToolTip(volumeHint(50));
 }
 
-void TForm0123456789::sokudoInit()
+void MainWindow::resetRateDial()
 {
     m_settings.rate = 10;
     knbSokudo->setPosition(10);
     knbSokudo->setToolTip(ratePhrase());
 }
 
-void TForm0123456789::onryoCyoseiVar(int v)
+void MainWindow::applyVolume(int v)
 {
     if (!m_session->isOpen())
         return;
@@ -43,7 +43,7 @@ void TForm0123456789::onryoCyoseiVar(int v)
     knbOnryo->setToolTip(volumeHint(v));
 }
 
-void TForm0123456789::sokudoHenkoVar(int v)
+void MainWindow::applyRate(int v)
 {
     if (!m_session->isOpen())
         return;
@@ -53,31 +53,31 @@ void TForm0123456789::sokudoHenkoVar(int v)
     knbSokudo->setLineColor(knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));
 }
 
-void TForm0123456789::knbOnryoMouseDown(Qt::MouseButtons buttons)
+void MainWindow::volumeDialPressed(Qt::MouseButtons buttons)
 {
     if (buttons & Qt::MiddleButton)
         knbOnryo->setPosition(0); // mute, applied through the change event
 }
 
-void TForm0123456789::knbSokudoMouseDown(Qt::MouseButtons buttons)
+void MainWindow::rateDialPressed(Qt::MouseButtons buttons)
 {
     if (buttons & Qt::MiddleButton)
         knbSokudo->setPosition(10); // normal speed
 }
 
-void TForm0123456789::knbOnryoMouseWheel(int wheelDelta)
+void MainWindow::volumeDialWheel(int wheelDelta)
 {
     knbOnryo->setPosition(knbOnryo->Position() + 5 * sign(wheelDelta));
-    onryoCyoseiVar(knbOnryo->Position());
+    applyVolume(knbOnryo->Position());
 }
 
-void TForm0123456789::knbSokudoMouseWheel(int wheelDelta)
+void MainWindow::rateDialWheel(int wheelDelta)
 {
     knbSokudo->setPosition(knbSokudo->Position() + sign(wheelDelta));
-    sokudoHenkoVar(knbSokudo->Position());
+    applyRate(knbSokudo->Position());
 }
 
-void TForm0123456789::createMeter()
+void MainWindow::bindOutputMeter()
 {
     // Bound to the output that is the default now; without a sound server the bars stay at 0.
     m_meter.reset();
@@ -86,7 +86,7 @@ void TForm0123456789::createMeter()
 #endif
 }
 
-void TForm0123456789::Timer2Timer(QObject*)
+void MainWindow::updateMeter()
 {
     if (!m_meter)
         return;

@@ -1,28 +1,28 @@
 // The video panel as a target for files dropped from a file manager.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "playlist/dropfile.h"
 #include "playlist/playlist.h"
 
 #include <QLabel>
 
-void TForm0123456789::createDropTarget()
+void MainWindow::createDropTarget()
 {
-    FDrop1 = std::make_unique<TDropFile>();
-    FDrop1->OnDropReceived = [this](QObject* sender, QWidget* control, const QStringList& names) {
-        Drop1DropReceived(sender, control, names);
+    m_dropTarget = std::make_unique<FileDropTarget>();
+    m_dropTarget->OnDropReceived = [this](QObject*, QWidget*, const QStringList& names) {
+        filesDropped(names);
     };
-    FDrop1->Attach(Panel_Video);
+    m_dropTarget->Attach(Panel_Video);
 }
 
-void TForm0123456789::destroyDropTarget()
+void MainWindow::destroyDropTarget()
 {
-    if (FDrop1)
-        FDrop1->Detach(Panel_Video);
-    FDrop1.reset();
+    if (m_dropTarget)
+        m_dropTarget->Detach(Panel_Video);
+    m_dropTarget.reset();
 }
 
-void TForm0123456789::Drop1DropReceived(QObject*, QWidget*, const QStringList& fileNames)
+void MainWindow::filesDropped(const QStringList& fileNames)
 {
     bool added = false;
     for (const QString& name : fileNames) {
@@ -34,5 +34,5 @@ void TForm0123456789::Drop1DropReceived(QObject*, QWidget*, const QStringList& f
         added = added || result == Playlist::Added::Yes;
     }
     if (added)
-        selectPlay(this);
+        playCurrentEntry();
 }

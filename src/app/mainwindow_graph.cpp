@@ -1,5 +1,5 @@
 // Opening a playlist entry, tearing the graph down, and the transport buttons.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "player/pathsplit.h"
 #include "player/playersession.h"
@@ -14,11 +14,11 @@
 #include <QSlider>
 #include <QTimer>
 
-void TForm0123456789::selectPlay(QObject*)
+void MainWindow::playCurrentEntry()
 {
     if (ComboBox1->count() == 0)
         return;
-    graphClear();
+    clearGraph();
     const QString path = ComboBox1->currentText();
     if (!m_session->open(path, Panel_Video, CheckBox_KeepAspect->isChecked())) {
         showInfoMessage(this, path + QLatin1Char('\r') + QStringLiteral("は開けません"));
@@ -39,18 +39,18 @@ void TForm0123456789::selectPlay(QObject*)
     TrackBar1->setMaximum(seconds);
     ProgressBar1->setMaximum(seconds);
 
-    acStopExecute(this);
-    acPlayExecute(this);
-    onryoCyoseiVar(knbOnryo->Position());
-    sokudoHenkoVar(knbSokudo->Position());
+    stop();
+    play();
+    applyVolume(knbOnryo->Position());
+    applyRate(knbSokudo->Position());
 }
 
-void TForm0123456789::ComboBox1Select(QObject*)
+void MainWindow::entryChosen()
 {
-    selectPlay(this);
+    playCurrentEntry();
 }
 
-void TForm0123456789::graphClear()
+void MainWindow::clearGraph()
 {
     Timer1->stop();
     for (int i = 0; i < 3; ++i)
@@ -58,29 +58,29 @@ void TForm0123456789::graphClear()
     m_session->clear();
 }
 
-void TForm0123456789::videoClear(QObject*)
+void MainWindow::releaseGraph()
 {
-    graphClear();
+    clearGraph();
     m_session->close();
 }
 
-void TForm0123456789::acPlayExecute(QObject*)
+void MainWindow::play()
 {
     if (m_session->play())
         Timer1->start();
 }
 
-void TForm0123456789::acPauseExecute(QObject*)
+void MainWindow::pause()
 {
     m_session->pause();
 }
 
-void TForm0123456789::acStopExecute(QObject*)
+void MainWindow::stop()
 {
     if (!m_session->hasGraph())
         return;
     m_session->stop();
-    Timer1Tag = 1;
+    m_updatingBars = 1;
     TrackBar1->setValue(0);
-    Timer1Tag = 0;
+    m_updatingBars = 0;
 }

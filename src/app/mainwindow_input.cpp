@@ -1,5 +1,5 @@
 // Keys, wheel and clicks over the video: play/pause, frame steps, full screen.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "platform/media/videowindow.h"
 #include "player/framestep.h"
@@ -15,7 +15,7 @@
 
 using namespace media;
 
-bool TForm0123456789::firstDelivery(QWidget* widget, const QInputEvent* e)
+bool MainWindow::firstDelivery(QWidget* widget, const QInputEvent* e)
 {
     // An event seen again on its way up to the parents is not a new input.
     const Delivery& last = m_lastDelivery;
@@ -25,7 +25,7 @@ bool TForm0123456789::firstDelivery(QWidget* widget, const QInputEvent* e)
     return !propagated;
 }
 
-bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
+bool MainWindow::previewInput(QWidget* widget, QEvent* e)
 {
     // The picture's own input reaches the panel anyway (propagated, or re-sent in full
     // screen), so it is previewed there, once.
@@ -35,7 +35,7 @@ bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(e);
         if (firstDelivery(widget, key))
-            FormKeyDown(key->key(), key->modifiers());
+            handleKey(key->key(), key->modifiers());
         // The seek bar never moves by its own keys (the form has already acted on them);
         // Tab still moves the focus on.
         return widget == TrackBar1 && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
@@ -47,8 +47,8 @@ bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
             bool fullScreen = false;
             if (widget == Panel_Video)
                 fullScreen = m_session->isFullScreen();
-            FormMouseWheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->globalPosition().toPoint(),
-                           fullScreen);
+            handleWheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->globalPosition().toPoint(),
+                        fullScreen);
         }
         return false;
     }
@@ -57,7 +57,7 @@ bool TForm0123456789::previewInput(QWidget* widget, QEvent* e)
     }
 }
 
-void TForm0123456789::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+void MainWindow::handleKey(int key, Qt::KeyboardModifiers shift)
 {
     if (key == Qt::Key_Backspace) {
         showMinimized();
@@ -65,30 +65,29 @@ void TForm0123456789::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         return;
     }
     if (key == Qt::Key_Escape) {
-        fullKaijo(this);
+        leaveFullScreen();
         return;
     }
     if (!m_session->hasVideo())
         return;
     if (key == Qt::Key_Space) {
         if (m_session->isPlaying())
-            acPauseExecute(this);
+            pause();
         else
-            acPlayExecute(this);
+            play();
     }
     const double step = stepForModifiers(shift);
-    TrackBar1Tag = 1;
+    m_userSeeking = 1;
     if (m_session->isOpen() && (key == Qt::Key_Left || key == Qt::Key_Right)) {
         const double t = m_session->position();
         m_session->seek(stepTarget(t, key == Qt::Key_Left ? -step : step));
     }
-    TrackBar1Tag = 0;
+    m_userSeeking = 0;
 }
 
-void TForm0123456789::FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos,
-                                     bool overVideo)
+void MainWindow::handleWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos, bool overVideo)
 {
-    TrackBar1Tag = 1;
+    m_userSeeking = 1;
     const QPoint p = Panel_Video->mapFromGlobal(mousePos);
     // Left and top edges inside, right and bottom edges outside.
     const bool inside = overVideo || Panel_Video->rect().contains(p);
@@ -99,29 +98,29 @@ void TForm0123456789::FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta
         // A forward turn steps back; every event is one step whatever its size.
         m_session->seek(stepTarget(t, -sign * step));
     }
-    TrackBar1Tag = 0;
+    m_userSeeking = 0;
 }
 
-void TForm0123456789::Panel_VideoClick(QObject*)
+void MainWindow::videoClicked()
 {
     if (m_session->isPlaying())
-        acPauseExecute(this);
+        pause();
     else
-        acPlayExecute(this);
+        play();
 }
 
-void TForm0123456789::Panel_VideoMouseDown(Qt::MouseButton button)
+void MainWindow::videoPressed(Qt::MouseButton button)
 {
     if (button == Qt::MiddleButton)
         acFull->trigger();
 }
 
-void TForm0123456789::acFullExecute(QObject*)
+void MainWindow::toggleFullScreen()
 {
     m_session->setFullScreen(!m_session->isFullScreen());
 }
 
-void TForm0123456789::fullKaijo(QObject*)
+void MainWindow::leaveFullScreen()
 {
     m_session->setFullScreen(false);
 }

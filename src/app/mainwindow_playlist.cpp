@@ -1,57 +1,57 @@
 // The playlist commands of the tool bar and the context menu.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "playlist/playlist.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-bool TForm0123456789::comboTuika(QObject*, const QString& filmei)
+bool MainWindow::addToPlaylist(const QString& path)
 {
-    return m_playlist->append(filmei) == Playlist::Added::Yes;
+    return m_playlist->append(path) == Playlist::Added::Yes;
 }
 
-void TForm0123456789::acOpenExecute(QObject*)
+void MainWindow::openFile()
 {
     const QString path = QFileDialog::getOpenFileName(this);
     if (path.isEmpty())
         return;
-    if (comboTuika(this, QFileInfo(path).absoluteFilePath()))
-        selectPlay(this);
+    if (addToPlaylist(QFileInfo(path).absoluteFilePath()))
+        playCurrentEntry();
 }
 
-void TForm0123456789::ueIdou(QObject*)
+void MainWindow::moveEntryUp()
 {
     m_playlist->moveCurrentUp();
 }
 
-void TForm0123456789::sitaIdou(QObject*)
+void MainWindow::moveEntryDown()
 {
     m_playlist->moveCurrentDown();
 }
 
-void TForm0123456789::acDeleteExecute(QObject*)
+void MainWindow::removeEntry()
 {
     if (!m_playlist->confirmRemoveCurrent())
         return;
-    graphClear();
+    clearGraph();
     m_playlist->removeCurrent();
     if (m_playlist->count() == 0) {
         // The file keeps the entry until the next write (at the latest, the next close).
-        videoClear(this);
+        releaseGraph();
         return;
     }
     if (!m_playlist->save())
         return;
-    selectPlay(this);
+    playCurrentEntry();
 }
 
-void TForm0123456789::acClearExecute(QObject*)
+void MainWindow::clearPlaylist()
 {
     if (!m_playlist->confirmClear())
         return;
     m_playlist->clear();
     if (!m_playlist->save())
         return;
-    videoClear(this);
+    releaseGraph();
 }

@@ -1,5 +1,5 @@
 // The position display, the seek bar, and moving on at the end of a file.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "player/playersession.h"
 #include "player/timefmt.h"
@@ -24,43 +24,43 @@ int wholeSeconds(double seconds)
 
 } // namespace
 
-void TForm0123456789::Timer1Timer(QObject*)
+void MainWindow::updatePosition()
 {
-    if (TrackBar1Tag == 1)
+    if (m_userSeeking == 1)
         return;
     if (!m_session->isOpen())
         return;
-    Timer1Tag = 1;
+    m_updatingBars = 1;
     const double duration = m_session->duration();
     const double position = m_session->position();
     setStatusText(1, FormatHms(position) + QLatin1Char('/') + FormatHms(duration));
     ProgressBar1->setValue(wholeSeconds(position));
     if (!IsSeekDragging(TrackBar1))
         TrackBar1->setValue(wholeSeconds(position));
-    Timer1Tag = 0;
+    m_updatingBars = 0;
 }
 
-void TForm0123456789::TrackBar1Change(QObject*)
+void MainWindow::seekBarMoved()
 {
-    if (Timer1Tag == 1)
+    if (m_updatingBars == 1)
         return;
-    TrackBar1Tag = 1;
+    m_userSeeking = 1;
     m_session->seek(TrackBar1->value());
-    TrackBar1Tag = 0;
+    m_userSeeking = 0;
 }
 
-void TForm0123456789::fileEnded()
+void MainWindow::fileEnded()
 {
     // The next entry, the first after the last; an emptied list clears the graph.
     if (ComboBox1->count() == 0) {
-        graphClear();
+        clearGraph();
         return;
     }
     m_playlist->advance();
-    ComboBox1Select(this);
+    entryChosen();
 }
 
-void TForm0123456789::ProgressBar1MouseDown(Qt::MouseButtons buttons, int x)
+void MainWindow::progressBarPressed(Qt::MouseButtons buttons, int x)
 {
     if (!(buttons & Qt::LeftButton) || !m_session->isOpen())
         return;

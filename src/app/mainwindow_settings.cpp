@@ -1,19 +1,19 @@
 // The settings file: read once at creation, written on every close request.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "widgets/knob.h"
 #include "widgets/messages.h"
 
-void TForm0123456789::iniYomu(QObject*)
+void MainWindow::loadSettings()
 {
     m_settings = readSettings(settingsPath());
     knbSokudo->setPosition(m_settings.rate);
     knbOnryo->setPosition(m_settings.volume);
 }
 
-bool TForm0123456789::iniKaku(QObject*)
+bool MainWindow::saveSettings()
 {
     m_settings.bounds = outerBounds();
     // The first failed write is reported and stops the rest, the list file included.

@@ -1,12 +1,12 @@
 // Choosing the window theme from the tool bar's list.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "themes/themes.h"
 #include "widgets/messages.h"
 
 #include <QComboBox>
 
-void TForm0123456789::styleSetting(QObject*)
+void MainWindow::fillThemeList()
 {
     cbxStyle->addItems(ThemeManager::styleNames());
     cbxStyle->setCurrentIndex(cbxStyle->findText(ThemeManager::activeStyleName()));
@@ -15,18 +15,18 @@ void TForm0123456789::styleSetting(QObject*)
         reportError(error);
 }
 
-void TForm0123456789::styleHenko(int ban)
+void MainWindow::applyTheme(int ban)
 {
     const QString name = ban >= 0 && ban < cbxStyle->count() ? cbxStyle->itemText(ban) : QString();
     ThemeManager::trySetStyle(name);
 }
 
-void TForm0123456789::cbxStyleChange(QObject*)
+void MainWindow::themeChosen()
 {
     const int i = cbxStyle->currentIndex();
     if (i == m_settings.style)
         return;
-    styleHenko(i);
+    applyTheme(i);
     m_settings.style = i;
     // The windows are restyled in place and the video goes on showing, so there is nothing to
     // tell the user: no message after a change.

@@ -1,5 +1,5 @@
 // The video panel: keeping the video window sized to it and the aspect lock.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "capture/capturecontroller.h"
 #include "player/playersession.h"
@@ -11,22 +11,22 @@
 
 using namespace media;
 
-void TForm0123456789::Panel_VideoResize(QObject*)
+void MainWindow::videoPanelResized()
 {
     m_session->setVideoRect(Panel_Video->width(), Panel_Video->height());
 }
 
-void TForm0123456789::CheckBox_KeepAspectExecute(QObject*)
+void MainWindow::applyKeepAspect()
 {
     m_session->setKeepAspect(CheckBox_KeepAspect->isChecked());
 }
 
-void TForm0123456789::pmAspectSelClick(QObject*)
+void MainWindow::toggleAspectFromMenu()
 {
     tbAspect->click();
 }
 
-void TForm0123456789::pMenuMainPopup(QObject*)
+void MainWindow::prepareContextMenu()
 {
     const QAction* modes[] = {pmVMR9, pmVMR7, pmVideo, pmMedia};
     pmSelectVMR->setTitle(modes[static_cast<int>(m_capture->mode())]->text());

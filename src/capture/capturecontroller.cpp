@@ -1,6 +1,7 @@
 #include "capture/capturecontroller.h"
 
-#include "capture/capt.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 
 namespace capture {
 
@@ -17,8 +18,8 @@ media::VideoRendererKind rendererKind(Mode mode)
 template <typename Window> bool grabInto(Window* window, Mode mode, const QString& path, double seconds)
 {
     if (mode == Mode::MediaDetector)
-        return window->CaptureByMediaDet(path, seconds);
-    return window->CaptureByRenderer(path, rendererKind(mode), seconds);
+        return window->grabByDetector(path, seconds);
+    return window->grabByRenderer(path, rendererKind(mode), seconds);
 }
 
 } // namespace
@@ -29,25 +30,25 @@ CaptureController::CaptureController(std::function<QPoint()> ownerCorner)
 
 CaptureController::~CaptureController() = default;
 
-TForm_Capture* CaptureController::captureWindow()
+CaptureWindow* CaptureController::captureWindow()
 {
     if (!m_window) {
-        m_window = std::make_unique<TForm_Capture>();
+        m_window = std::make_unique<CaptureWindow>();
         m_window->setAnchor(m_ownerCorner);
     }
     return m_window.get();
 }
 
-TForm_Capture2* CaptureController::preview()
+HoverPreview* CaptureController::preview()
 {
     if (!m_preview)
-        m_preview = std::make_unique<TForm_Capture2>();
+        m_preview = std::make_unique<HoverPreview>();
     return m_preview.get();
 }
 
 bool CaptureController::captureFrame(const QString& path, double seconds)
 {
-    TForm_Capture* window = captureWindow();
+    CaptureWindow* window = captureWindow();
     if (!window->isVisible())
         window->show();
     const bool result = grabInto(window, m_mode, path, seconds);
@@ -61,7 +62,7 @@ bool CaptureController::captureFrame(const QString& path, double seconds)
 
 bool CaptureController::previewFrame(const QString& path, double seconds)
 {
-    TForm_Capture2* window = preview();
+    HoverPreview* window = preview();
     ++window->GrabCount;
     window->LastGrabTime = seconds;
     if (!window->isVisible())

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-class TForm_Capture;
-class TForm_Capture2;
+class CaptureWindow;
+class HoverPreview;
 
 namespace capture {
 
@@ -33,10 +33,10 @@ public:
     void setMode(Mode mode) { m_mode = mode; }
 
     // Created on first use.
-    TForm_Capture* captureWindow();
-    TForm_Capture2* preview();
+    CaptureWindow* captureWindow();
+    HoverPreview* preview();
     // nullptr until first used.
-    TForm_Capture2* existingPreview() const { return m_preview.get(); }
+    HoverPreview* existingPreview() const { return m_preview.get(); }
 
     // Grab the frame of `path` at `seconds` into the capture window (shown first) or into the
     // preview. True when a picture was loaded; what the grab raises goes to the caller.
@@ -50,8 +50,8 @@ public:
 
 private:
     std::function<QPoint()> m_ownerCorner;
-    std::unique_ptr<TForm_Capture> m_window;
-    std::unique_ptr<TForm_Capture2> m_preview;
+    std::unique_ptr<CaptureWindow> m_window;
+    std::unique_ptr<HoverPreview> m_preview;
     Mode m_mode = Mode::Vmr9;
     int m_lastHoverX = 0;
 };

@@ -128,7 +128,7 @@ private:
 
 void failureReport(GrabHost& host, const QString& reason, HResult code)
 {
-    host.ShowStatus(statusText({QStringLiteral("キャプチャ失敗"), reason, qint64(code)}));
+    host.showStatus(statusText({QStringLiteral("キャプチャ失敗"), reason, qint64(code)}));
 }
 
 QString openFailed(const QString& path)
@@ -174,15 +174,15 @@ bool captureByRenderer(GrabHost& host, const QString& path, VideoRendererKind ki
         frames = std::move(graph);
     }
 
-    host.ShowStatus(statusText({firstStatusText(kind)}));
+    host.showStatus(statusText({firstStatusText(kind)}));
     frames->addRenderer();
-    host.ShowStatus(statusText({QStringLiteral("読み込みを開始します"), path}));
+    host.showStatus(statusText({QStringLiteral("読み込みを開始します"), path}));
     code = frames->renderFile(path);
     if (failed(code)) {
         failureReport(host, openFailed(path), code);
         return false;
     }
-    host.ShowStatus(statusText({QStringLiteral("キャプチャ位置調整"), FormatSeconds(seconds)}));
+    host.showStatus(statusText({QStringLiteral("キャプチャ位置調整"), FormatSeconds(seconds)}));
     // No waiting between cueing and asking for the image beyond what the cue itself does.
     frames->cue(seconds);
     if (!frames->hasBasicVideo()) {
@@ -196,16 +196,16 @@ bool captureByRenderer(GrabHost& host, const QString& path, VideoRendererKind ki
         return false;
     }
     QByteArray dib(qsizetype(size), Qt::Uninitialized);
-    host.ShowStatus(statusText({QStringLiteral("キャプチャ中"), qint64(size), QStringLiteral("Byte")}));
+    host.showStatus(statusText({QStringLiteral("キャプチャ中"), qint64(size), QStringLiteral("Byte")}));
     code = frames->image(size, reinterpret_cast<unsigned char*>(dib.data()));
     if (failed(code)) {
         failureReport(host, QString(), code);
         return false;
     }
-    host.ShowStatus(statusText({QStringLiteral("ビットマップ変換中")}));
+    host.showStatus(statusText({QStringLiteral("ビットマップ変換中")}));
     host.setPicture(loadDib(dib, DibSource::Renderer));
     frames.reset();
-    host.ShowStatus(statusText({QStringLiteral("キャプチャ完了")}));
+    host.showStatus(statusText({QStringLiteral("キャプチャ完了")}));
     return true;
 }
 
@@ -222,7 +222,7 @@ bool captureByMediaDet(GrabHost& host, const QString& path, double seconds)
             own = std::make_unique<MediaDet>();
             detector = own.get();
         }
-        host.ShowStatus(statusText({QStringLiteral("読み込みを開始します"), path}));
+        host.showStatus(statusText({QStringLiteral("読み込みを開始します"), path}));
         code = own ? detector->put_Filename(path) : keptOpen;
         if (failed(code)) {
             reason = openFailed(path);
@@ -249,12 +249,12 @@ bool captureByMediaDet(GrabHost& host, const QString& path, double seconds)
                     break;
                 }
                 QByteArray dib(qsizetype(size), Qt::Uninitialized);
-                host.ShowStatus(
+                host.showStatus(
                     statusText({QStringLiteral("キャプチャ中"), qint64(size), QStringLiteral("Byte")}));
                 if (failed(detector->GetBitmapBits(
                         seconds, &size, reinterpret_cast<unsigned char*>(dib.data()), width, height)))
                     break;
-                host.ShowStatus(statusText({QStringLiteral("ビットマップ変換中")}));
+                host.showStatus(statusText({QStringLiteral("ビットマップ変換中")}));
                 host.setPicture(loadDib(dib, DibSource::MediaDetector));
                 result = true;
                 break;
@@ -265,7 +265,7 @@ bool captureByMediaDet(GrabHost& host, const QString& path, double seconds)
         reason.clear();
     }
     if (result)
-        host.ShowStatus(statusText({QStringLiteral("キャプチャ完了")}));
+        host.showStatus(statusText({QStringLiteral("キャプチャ完了")}));
     else
         failureReport(host, reason, code);
     return result;

@@ -20,7 +20,7 @@ class GrabHost
 {
 public:
     virtual ~GrabHost() = default;
-    virtual void ShowStatus(const QString& text) = 0;
+    virtual void showStatus(const QString& text) = 0;
     virtual void setPicture(const QImage& image) = 0;
     // A detector the host keeps open on `path` between grabs, with the result of opening it;
     // nullptr when every grab is to open the file itself.

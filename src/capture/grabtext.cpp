@@ -60,16 +60,16 @@ QImage loadDib(const QByteArray& dib, DibSource source)
     return image;
 }
 
-QSize fitIntoBox(QSize frame, int haba, int taka)
+QSize fitIntoBox(QSize frame, int boxWidth, int boxHeight)
 {
     const double r = double(frame.height()) / frame.width();
-    const double q = double(taka) / haba;
+    const double q = double(boxHeight) / boxWidth;
     // std::nearbyint rounds halves to even in the default rounding mode.
     if (q > r)
-        taka = int(std::nearbyint(haba * r));
+        boxHeight = int(std::nearbyint(boxWidth * r));
     else
-        haba = int(std::nearbyint(taka / r));
-    return QSize(haba, taka);
+        boxWidth = int(std::nearbyint(boxHeight / r));
+    return QSize(boxWidth, boxHeight);
 }
 
 } // namespace capture

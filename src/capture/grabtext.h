@@ -44,8 +44,8 @@ public:
 // Header + DIB read by Qt's BMP reader; throws BitmapError when it refuses them.
 QImage loadDib(const QByteArray& dib, DibSource source);
 
-// The size a w x h frame takes when fitted into a haba x taka box, proportions kept: the
+// The size a w x h frame takes when fitted into a boxWidth x boxHeight box, proportions kept: the
 // limiting side fills the box, the other is rounded to the nearest integer, halves to even.
-QSize fitIntoBox(QSize frame, int haba, int taka);
+QSize fitIntoBox(QSize frame, int boxWidth, int boxHeight);
 
 } // namespace capture

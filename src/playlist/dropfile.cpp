@@ -61,20 +61,20 @@ bool TDropTargetInfo::eventFilter(QObject* watched, QEvent* e)
     }
 }
 
-TDropFile::~TDropFile()
+FileDropTarget::~FileDropTarget()
 {
     while (!FTargets.empty())
         Detach(FTargets.front()->Control);
 }
 
-TDropTargetInfo* TDropFile::FindTarget(QWidget* control) const
+TDropTargetInfo* FileDropTarget::FindTarget(QWidget* control) const
 {
     const auto it = std::find_if(FTargets.begin(), FTargets.end(),
                                  [control](const auto& target) { return target->Control == control; });
     return it == FTargets.end() ? nullptr : it->get();
 }
 
-void TDropFile::Attach(QWidget* control)
+void FileDropTarget::Attach(QWidget* control)
 {
     if (!control || FindTarget(control))
         return;
@@ -85,7 +85,7 @@ void TDropFile::Attach(QWidget* control)
     Log(QStringLiteral("Attached: ") + control->objectName());
 }
 
-void TDropFile::Detach(QWidget* control)
+void FileDropTarget::Detach(QWidget* control)
 {
     TDropTargetInfo* target = FindTarget(control);
     if (!target)

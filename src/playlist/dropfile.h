@@ -33,13 +33,13 @@ private:
 // Makes controls accept files dropped from a file manager and hands the paths to a callback.
 // Each attached control keeps the callback that was set when it was attached. A control must be
 // detached (or the manager destroyed) before the control goes away.
-class TDropFile
+class FileDropTarget
 {
 public:
-    TDropFile() = default;
-    ~TDropFile();
-    TDropFile(const TDropFile&) = delete;
-    TDropFile& operator=(const TDropFile&) = delete;
+    FileDropTarget() = default;
+    ~FileDropTarget();
+    FileDropTarget(const FileDropTarget&) = delete;
+    FileDropTarget& operator=(const FileDropTarget&) = delete;
 
     TDropFileEvent OnDropReceived;
 

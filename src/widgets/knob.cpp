@@ -6,9 +6,9 @@
 #include <QWheelEvent>
 
 // Windows' default active caption colour.
-const QColor TKnob::DefaultLineColor = QColor(0x99, 0xB4, 0xD1);
+const QColor Knob::DefaultLineColor = QColor(0x99, 0xB4, 0xD1);
 
-TKnob::TKnob(QWidget* parent) : QWidget(parent)
+Knob::Knob(QWidget* parent) : QWidget(parent)
 {
     setTabStop(true);
     // Tracking goes on without a button after a release, so moves are needed without buttons too.
@@ -20,24 +20,24 @@ TKnob::TKnob(QWidget* parent) : QWidget(parent)
     m_indicator = knob::indicatorEnds(m_angle, m_radius);
 }
 
-void TKnob::setMin(int v)
+void Knob::setMin(int v)
 {
     setPositionRange(m_position, v, m_max);
 }
 
-void TKnob::setMax(int v)
+void Knob::setMax(int v)
 {
     setPositionRange(m_position, m_min, v);
 }
 
-void TKnob::setPosition(int v)
+void Knob::setPosition(int v)
 {
     setPositionRange(v, m_min, m_max);
 }
 
 // The single path of every write of Position, Min and Max. The indicator, the label and
 // changed() follow on every call, also when nothing changed.
-void TKnob::setPositionRange(qint64 position, int min, int max)
+void Knob::setPositionRange(qint64 position, int min, int max)
 {
     if (min != m_min) {
         m_min = min;
@@ -54,13 +54,13 @@ void TKnob::setPositionRange(qint64 position, int min, int max)
     Q_EMIT changed();
 }
 
-int TKnob::positionForAngle(int angle) const
+int Knob::positionForAngle(int angle) const
 {
     return knob::positionForAngle(angle, m_min, m_angleInterval);
 }
 
 // Moves the indicator and repaints only the pixels of its old and new line.
-void TKnob::placeIndicator()
+void Knob::placeIndicator()
 {
     const knob::IndicatorEnds ends = knob::indicatorEnds(m_angle, m_radius);
     update(knob::indicatorBounds(m_indicator));
@@ -68,7 +68,7 @@ void TKnob::placeIndicator()
     m_indicator = ends;
 }
 
-void TKnob::setLineColor(const QColor& c)
+void Knob::setLineColor(const QColor& c)
 {
     if (c == m_lineColor || c.rgba() == palette().color(QPalette::Button).rgba())
         return;
@@ -76,19 +76,19 @@ void TKnob::setLineColor(const QColor& c)
     update();
 }
 
-void TKnob::setSpringLoaded(bool on)
+void Knob::setSpringLoaded(bool on)
 {
     m_springLoaded = on;
     if (on)
         setPosition(0);
 }
 
-QLabel* TKnob::positionLabel() const
+QLabel* Knob::positionLabel() const
 {
     return m_positionLabel;
 }
 
-void TKnob::setPositionLabel(QLabel* label)
+void Knob::setPositionLabel(QLabel* label)
 {
     if (label != m_positionLabel)
         m_positionLabel = label;
@@ -98,26 +98,26 @@ void TKnob::setPositionLabel(QLabel* label)
     }
 }
 
-void TKnob::setCaption(const QString& text)
+void Knob::setCaption(const QString& text)
 {
     m_caption = text;
     updatePositionLabel(m_position);
 }
 
-void TKnob::updatePositionLabel(int value)
+void Knob::updatePositionLabel(int value)
 {
     if (m_positionLabel)
         m_positionLabel->setText(QString::number(value) + QLatin1Char(' ') + m_caption);
 }
 
-void TKnob::setVisible(bool visible)
+void Knob::setVisible(bool visible)
 {
     if (m_positionLabel)
         m_positionLabel->setVisible(visible);
     QWidget::setVisible(visible);
 }
 
-void TKnob::resizeEvent(QResizeEvent* e)
+void Knob::resizeEvent(QResizeEvent* e)
 {
     const int d = knob::squareSide(m_diameter, e->size());
     m_diameter = d;
@@ -129,7 +129,7 @@ void TKnob::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
 }
 
-void TKnob::mousePressEvent(QMouseEvent* e)
+void Knob::mousePressEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
@@ -146,7 +146,7 @@ void TKnob::mousePressEvent(QMouseEvent* e)
     Q_EMIT mousePressed(e->button(), e->buttons(), pos);
 }
 
-void TKnob::mouseMoveEvent(QMouseEvent* e)
+void Knob::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     if (m_mouseLeftOn) {
@@ -162,7 +162,7 @@ void TKnob::mouseMoveEvent(QMouseEvent* e)
     Q_EMIT mouseMoved(e->buttons(), pos);
 }
 
-void TKnob::mouseReleaseEvent(QMouseEvent* e)
+void Knob::mouseReleaseEvent(QMouseEvent* e)
 {
     if (m_dragging) {
         if (m_springLoaded) {
@@ -178,7 +178,7 @@ void TKnob::mouseReleaseEvent(QMouseEvent* e)
     Q_EMIT mouseReleased(e->button(), e->buttons(), e->position().toPoint());
 }
 
-void TKnob::leaveEvent(QEvent* e)
+void Knob::leaveEvent(QEvent* e)
 {
     m_mouseLeftOn = false;
     updatePositionLabel(m_position);
@@ -187,7 +187,7 @@ void TKnob::leaveEvent(QEvent* e)
 
 // Arrow keys reach the focused widget in Qt without asking, so nothing is needed to keep them
 // from moving the focus.
-void TKnob::keyPressEvent(QKeyEvent* e)
+void Knob::keyPressEvent(QKeyEvent* e)
 {
     Q_EMIT keyPressed(e->key(), e->modifiers());
     const std::optional<qint64> target =
@@ -199,20 +199,20 @@ void TKnob::keyPressEvent(QKeyEvent* e)
     setPositionRange(*target, m_min, m_max);
 }
 
-void TKnob::wheelEvent(QWheelEvent* e)
+void Knob::wheelEvent(QWheelEvent* e)
 {
     // The owner turns the knob; the event goes on to the parents as well.
     Q_EMIT wheelTurned(e->angleDelta().y());
     e->ignore();
 }
 
-void TKnob::focusInEvent(QFocusEvent* e)
+void Knob::focusInEvent(QFocusEvent* e)
 {
     update(); // the ring shows the focus
     QWidget::focusInEvent(e);
 }
 
-void TKnob::focusOutEvent(QFocusEvent* e)
+void Knob::focusOutEvent(QFocusEvent* e)
 {
     m_dragging = false;
     if (m_springLoaded)
@@ -221,7 +221,7 @@ void TKnob::focusOutEvent(QFocusEvent* e)
     QWidget::focusOutEvent(e);
 }
 
-void TKnob::changeEvent(QEvent* e)
+void Knob::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::EnabledChange) {
         if (m_positionLabel)

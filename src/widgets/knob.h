@@ -20,7 +20,7 @@ class QLabel;
 //
 // The control stays square: after a resize the side that grew wins, otherwise the smaller one.
 // Resizes are seen once the widget is shown (Qt delivers no resize events before).
-class TKnob : public QWidget
+class Knob : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(int Max READ Max WRITE setMax)
@@ -36,7 +36,7 @@ public:
     // The indicator colour a new knob starts with (the platform's active caption colour).
     static const QColor DefaultLineColor;
 
-    explicit TKnob(QWidget* parent = nullptr);
+    explicit Knob(QWidget* parent = nullptr);
 
     int Min() const { return m_min; }
     int Max() const { return m_max; }

@@ -39,7 +39,7 @@ void drawArcBetween(QPainter& p, const QRectF& box, QPointF from, QPointF to)
 
 } // namespace
 
-void TKnob::paintEvent(QPaintEvent*)
+void Knob::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -48,7 +48,7 @@ void TKnob::paintEvent(QPaintEvent*)
     drawIndicator(p);
 }
 
-void TKnob::drawFace(QPainter& p) const
+void Knob::drawFace(QPainter& p) const
 {
     const int w = width();
     const int h = height();
@@ -64,7 +64,7 @@ void TKnob::drawFace(QPainter& p) const
     drawArcBetween(p, pixelBox(1, 1, w - 1, h - 1), QPointF(0, h), QPointF(w, 0));
 }
 
-void TKnob::drawRing(QPainter& p) const
+void Knob::drawRing(QPainter& p) const
 {
     const int w = width();
     const int h = height();
@@ -78,7 +78,7 @@ void TKnob::drawRing(QPainter& p) const
     drawArcBetween(p, box, QPointF(w, 0), QPointF(0, h));
 }
 
-void TKnob::drawIndicator(QPainter& p) const
+void Knob::drawIndicator(QPainter& p) const
 {
     const QPointF inner = pixelCentre(m_indicator.inner);
     const QPointF outer = pixelCentre(m_indicator.outer);

@@ -3,7 +3,7 @@
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 
-void TProgressBar::paintEvent(QPaintEvent* event)
+void SeekProgressBar::paintEvent(QPaintEvent* event)
 {
     if (minimum() != maximum()) {
         QProgressBar::paintEvent(event);

@@ -6,7 +6,7 @@
 // shorter than a second) shows an empty bar. QProgressBar shows a busy indicator for that range,
 // which the style animates at 60 frames a second for as long as the bar is on screen: the whole
 // window repainted continuously while the player sits idle.
-class TProgressBar : public QProgressBar
+class SeekProgressBar : public QProgressBar
 {
     Q_OBJECT
 

@@ -44,8 +44,8 @@ private Q_SLOTS:
         QCOMPARE(w->knbOnryo->Position(), 30);
         QCOMPARE(w->knbSokudo->toolTip(), ratePhrase());
         QCOMPARE(w->knbOnryo->toolTip(), volumeHint(50));
-        w->knbSokudoMouseWheel(-120);
-        w->knbOnryoMouseDown(Qt::MiddleButton);
+        w->rateDialWheel(-120);
+        w->volumeDialPressed(Qt::MiddleButton);
         QCOMPARE(w->knbOnryo->Position(), 0);
         // No graph yet: the read values stay and go back to the file unchanged.
         QCOMPARE(w->settings().rate, 99);
@@ -88,20 +88,20 @@ private Q_SLOTS:
         w->session().graph()->volume(volume);
         QCOMPARE(volume, -10000L);
         // One step per wheel event, whatever its size, limited to the range.
-        w->knbOnryoMouseWheel(1);
+        w->volumeDialWheel(1);
         QCOMPARE(w->knbOnryo->Position(), 5);
-        w->knbOnryoMouseWheel(-1200);
-        w->knbOnryoMouseWheel(-120);
+        w->volumeDialWheel(-1200);
+        w->volumeDialWheel(-120);
         QCOMPARE(w->knbOnryo->Position(), 0);
         w->knbOnryo->setPosition(100);
-        w->knbOnryoMouseWheel(120);
+        w->volumeDialWheel(120);
         QCOMPARE(w->knbOnryo->Position(), 100);
         w->knbSokudo->setPosition(1);
-        w->knbSokudoMouseWheel(-120);
+        w->rateDialWheel(-120);
         QCOMPARE(w->knbSokudo->Position(), 1);
-        w->knbSokudoMouseWheel(0); // a zero delta leaves it
+        w->rateDialWheel(0); // a zero delta leaves it
         QCOMPARE(w->knbSokudo->Position(), 1);
-        w->knbSokudoMouseWheel(120);
+        w->rateDialWheel(120);
         QCOMPARE(w->knbSokudo->Position(), 2);
         QCOMPARE(w->settings().rate, 2);
     }
@@ -161,7 +161,7 @@ private Q_SLOTS:
         PulseEnvironment env; // nothing listens there
         auto w = m_fx->create({}, false);
         QVERIFY(!w->outputMeter());
-        w->Timer2Timer(nullptr);
+        w->updateMeter();
         QCOMPARE(w->pbarVolL->value(), 0);
         QCOMPARE(w->pbarVolR->value(), 0);
     }

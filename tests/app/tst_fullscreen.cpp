@@ -15,7 +15,7 @@ class TestFullScreen : public QObject
 private:
     std::unique_ptr<WindowFixture> m_fx;
 
-    static media::VideoWindow* video(TForm0123456789* w)
+    static media::VideoWindow* video(MainWindow* w)
     {
         return w->session().videoRenderer()->asVideoRenderer()->window();
     }
@@ -40,7 +40,7 @@ private Q_SLOTS:
         QTest::keyClick(v, Qt::Key_Space);
         QCOMPARE(w->session().isPlaying(), !playing);
         // So does the wheel, anywhere on the picture.
-        w->acStopExecute(nullptr);
+        w->stop();
         sendWheel(v, QPoint(5, 5), -120, Qt::AltModifier);
         QTRY_VERIFY(position(w.get()) > 0.03);
 
@@ -60,7 +60,7 @@ private Q_SLOTS:
     {
         auto w = m_fx->create();
         w->acFull->trigger();
-        w->fullKaijo(nullptr);
+        w->leaveFullScreen();
         QVERIFY(w->isVisible());
     }
 };

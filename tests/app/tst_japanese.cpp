@@ -61,7 +61,7 @@ private Q_SLOTS:
                 buttons << button->text();
             pressLater(box->button(QMessageBox::No));
         });
-        w->acClearExecute(nullptr);
+        w->clearPlaylist();
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
         QCOMPARE(w->ComboBox1->count(), 1); // answered No
@@ -100,7 +100,7 @@ private Q_SLOTS:
                 pressLater(buttons->button(QDialogButtonBox::Cancel));
             }
         });
-        w->acOpenExecute(nullptr);
+        w->openFile();
         QCOMPARE(texts, QStringList({QStringLiteral("開く"), QStringLiteral("アドレス:"),
                                      QStringLiteral("ファイル名(&N):"), QStringLiteral("ファイルの種類:"),
                                      QStringLiteral("すべてのファイル(*)"), QStringLiteral("開く(&O)"),

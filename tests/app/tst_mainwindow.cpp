@@ -1,13 +1,13 @@
 // The main window on real pipelines: start-up, opening files, the list and settings files.
 #include "app/handover.h"
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 #include "barcode.h"
 #include "fixtures.h"
 #include "modalwatcher.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
-#include "settings/okcancl.h"
+#include "settings/startupnotice.h"
 #include "widgets/knob.h"
 #include "windowtest.h"
 
@@ -35,10 +35,7 @@ private:
     // A folder that starts empty, as on a first start: no settings file, so the notice shows.
     std::unique_ptr<WindowFixture> m_fx;
     void quietNotice() { writeFile(m_fx->iniPath(), "[keikoku]\r\nOnOff=0\r\n"); }
-    std::unique_ptr<TForm0123456789> create(const QStringList& args = {})
-    {
-        return m_fx->create(args, false);
-    }
+    std::unique_ptr<MainWindow> create(const QStringList& args = {}) { return m_fx->create(args, false); }
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<WindowFixture>(false); }
@@ -60,7 +57,7 @@ private Q_SLOTS:
         QVERIFY(w->settings().showNotice);
         QVERIFY(!w->session().isOpen());
         // Transport without a graph does nothing.
-        w->acPlayExecute(nullptr);
+        w->play();
         QVERIFY(!w->session().isPlaying());
         QVERIFY(!QFile::exists(m_fx->listPath()));
     }
@@ -107,7 +104,7 @@ private Q_SLOTS:
     void noticeCheckedIsStored()
     {
         auto w = create();
-        auto dialog = std::make_unique<TOKRightDlg>(w.get());
+        auto dialog = std::make_unique<StartupNotice>(w.get());
         w->setStartupNotice(dialog.get());
         QVERIFY(w->settings().showNotice);
         // The notice runs its own modal loop, so it is answered from a timer.
@@ -232,8 +229,8 @@ private Q_SLOTS:
         auto w = create({good});
         const QString caption = w->windowTitle();
         ModalWatcher watcher;
-        QVERIFY(w->comboTuika(nullptr, bad));
-        w->selectPlay(nullptr);
+        QVERIFY(w->addToPlaylist(bad));
+        w->playCurrentEntry();
         QCOMPARE(watcher.texts, QStringList{bad + QStringLiteral("\rは開けません")});
         QCOMPARE(watcher.captions, QStringList{"Kinovue"});
         QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
@@ -251,14 +248,14 @@ private Q_SLOTS:
         auto w = create({fixturePath("clip720.mp4")});
         std::weak_ptr<media::Filter> first = w->session().videoRenderer();
         std::weak_ptr<media::FilterGraph> firstGraph = w->session().graph();
-        QVERIFY(w->comboTuika(nullptr, fixturePath("clip_b.mp4")));
-        w->selectPlay(nullptr);
+        QVERIFY(w->addToPlaylist(fixturePath("clip_b.mp4")));
+        w->playCurrentEntry();
         QVERIFY(first.expired());
         QVERIFY(firstGraph.expired());
         QCOMPARE(w->statusText(0), QStringLiteral("640×360"));
         // Selecting the playing entry again rebuilds it from the start.
         std::weak_ptr<media::Filter> second = w->session().videoRenderer();
-        w->ComboBox1Select(nullptr);
+        w->entryChosen();
         QVERIFY(second.expired());
         QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
     }
@@ -271,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         double position = 0;
         QTRY_VERIFY((w->session().graph()->currentPosition(position), position > 0.5));
-        w->acStopExecute(nullptr);
+        w->stop();
         QVERIFY(!w->session().isPlaying());
         QCOMPARE(w->TrackBar1->value(), 0);
         QCOMPARE(w->session().graph()->state(), media::FilterState::Stopped);
@@ -290,13 +287,13 @@ private Q_SLOTS:
         auto w = create();
         const QString path = QString::fromUtf8("/tmp/\xF0\x9F\x8E\xAC 動画.mp4");
         const HandOverData data = makeHandOverData(path);
-        QCOMPARE(w->WMHandoverFile(&data), 1L);
+        QCOMPARE(w->receiveHandOver(&data), 1L);
         QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{path});
         QCOMPARE(w->ComboBox1->currentIndex(), 0);
         QVERIFY(!w->session().graph());
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({path}));
         const HandOverData empty{0, 0, nullptr};
-        QCOMPARE(w->WMHandoverFile(&empty), 1L);
+        QCOMPARE(w->receiveHandOver(&empty), 1L);
         QCOMPARE(w->ComboBox1->count(), 1);
     }
 
@@ -304,7 +301,7 @@ private Q_SLOTS:
     {
         // A regular file where the folder should be: every write fails, also for root.
         writeFile(m_fx->dir() + "notadir", "x");
-        auto w = std::make_unique<TForm0123456789>(QStringList{}, m_fx->dir() + "notadir");
+        auto w = std::make_unique<MainWindow>(QStringList{}, m_fx->dir() + "notadir");
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         ModalWatcher watcher;

@@ -23,10 +23,10 @@ private:
     std::unique_ptr<WindowFixture> m_fx;
 
     // A stopped window on the barcode clip, showing frame 0.
-    std::unique_ptr<TForm0123456789> stoppedOnClip()
+    std::unique_ptr<MainWindow> stoppedOnClip()
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
-        w->acStopExecute(nullptr);
+        w->stop();
         QTRY_COMPARE_NO_RETURN(shownFrame(w.get()), 0);
         return w;
     }
@@ -51,7 +51,7 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         QTRY_VERIFY(position(w.get()) > 1.2);
-        w->acPauseExecute(nullptr);
+        w->pause();
         // Where it stopped depends on when the check above saw the position (a slow machine sees
         // it late); the texts and bars show the whole seconds of that place.
         const double paused = position(w.get());
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QTest::qWait(300); // the timer keeps ticking; nothing moves
         QCOMPARE(position(w.get()), paused);
         QCOMPARE(w->TrackBar1->value(), second);
-        w->acStopExecute(nullptr);
+        w->stop();
         QCOMPARE(w->TrackBar1->value(), 0);
         QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:00/0:00:04"));
     }
@@ -72,9 +72,9 @@ private Q_SLOTS:
     {
         auto w = stoppedOnClip();
         // The program's own move does not seek.
-        w->Timer1Tag = 1;
+        w->m_updatingBars = 1;
         w->TrackBar1->setValue(2);
-        w->Timer1Tag = 0;
+        w->m_updatingBars = 0;
         QCOMPARE(position(w.get()), 0.0);
         // A user's move seeks at once.
         w->TrackBar1->setValue(3);
@@ -84,11 +84,11 @@ private Q_SLOTS:
         w->TrackBar1->setSliderDown(true);
         w->TrackBar1->setValue(1);
         w->session().graph()->setCurrentPosition(2.5);
-        w->Timer1Timer(nullptr);
+        w->updatePosition();
         QCOMPARE(w->TrackBar1->value(), 1);
         QCOMPARE(w->ProgressBar1->value(), 2);
         w->TrackBar1->setSliderDown(false);
-        w->Timer1Timer(nullptr);
+        w->updatePosition();
         QCOMPARE(w->TrackBar1->value(), 2);
     }
 
@@ -270,14 +270,14 @@ private Q_SLOTS:
         QVERIFY(!w->CheckBox_KeepAspect->isChecked());
         QCOMPARE(video->pictureRect(), video->rect());
         // The menu item mirrors the button and flips it back.
-        w->pMenuMainPopup(nullptr);
+        w->prepareContextMenu();
         QVERIFY(!w->pmAspectSel->isChecked());
         w->pmAspectSel->trigger();
         QVERIFY(w->CheckBox_KeepAspect->isChecked());
         QCOMPARE(video->pictureRect(), boxed);
         // The state survives a new graph.
         w->tbAspect->click();
-        w->selectPlay(nullptr);
+        w->playCurrentEntry();
         QCOMPARE(w->session().videoRenderer()->asVideoRenderer()->window()->pictureRect(),
                  w->Panel_Video->rect());
     }
@@ -297,11 +297,11 @@ private Q_SLOTS:
             QApplication::sendEvent(w.get(), &repeat);
         }
         // Still exact afterwards.
-        w->acStopExecute(nullptr);
+        w->stop();
         QTRY_COMPARE(shownFrame(w.get()), 0);
         QTest::keyClick(w.get(), Qt::Key_Right, Qt::ShiftModifier);
         QTRY_COMPARE(shownFrame(w.get()), 5);
-        w->acPlayExecute(nullptr);
+        w->play();
         QVERIFY(w->session().isPlaying());
     }
 
@@ -309,7 +309,7 @@ private Q_SLOTS:
     {
         auto w = m_fx->create();
         w->captureController().setMode(capture::Mode::VideoRenderer);
-        w->pMenuMainPopup(nullptr);
+        w->prepareContextMenu();
         QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("VIDEO"));
         QVERIFY(w->pmAspectSel->isChecked());
     }

@@ -33,12 +33,12 @@ private:
     QString A, B, C;
 
     // A window with the list A, B, C, entry `selected` chosen and playing.
-    std::unique_ptr<TForm0123456789> withList(int selected)
+    std::unique_ptr<MainWindow> withList(int selected)
     {
         m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A, B, C}));
         auto w = m_fx->create({}, false);
         w->ComboBox1->setCurrentIndex(selected);
-        w->selectPlay(nullptr);
+        w->playCurrentEntry();
         return w;
     }
     bool listWritten() { return QFile::exists(m_fx->listPath()); }
@@ -96,10 +96,10 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({}, false);
         ModalWatcher watcher;
-        w->ueIdou(nullptr);
-        w->sitaIdou(nullptr);
-        w->acDeleteExecute(nullptr);
-        w->acClearExecute(nullptr);
+        w->moveEntryUp();
+        w->moveEntryDown();
+        w->removeEntry();
+        w->clearPlaylist();
         QTest::qWait(50);
         QVERIFY(watcher.texts.isEmpty());
         QVERIFY(!listWritten());
@@ -110,12 +110,12 @@ private Q_SLOTS:
         auto w = withList(1);
         {
             ModalWatcher no(QMessageBox::No);
-            w->acDeleteExecute(nullptr);
+            w->removeEntry();
             QCOMPARE(no.texts, QStringList{B + QStringLiteral("\r\nをリストから外しますが、いいですか？")});
             QCOMPARE(WindowFixture::items(w->ComboBox1).size(), 3);
         }
         ModalWatcher yes; // the default button is Yes
-        w->acDeleteExecute(nullptr);
+        w->removeEntry();
         QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, C}));
         QCOMPARE(w->ComboBox1->currentIndex(), 1);
         QCOMPARE(w->session().path(), C);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A}));
         auto w = m_fx->create();
         ModalWatcher yes;
-        w->acDeleteExecute(nullptr);
+        w->removeEntry();
         QCOMPARE(w->ComboBox1->count(), 0);
         QVERIFY(!w->session().graph());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
@@ -176,14 +176,14 @@ private Q_SLOTS:
         }
         auto w = m_fx->create({}, false);
         // Appending writes the list at once; closing writes it again.
-        QVERIFY(w->comboTuika(nullptr, B));
+        QVERIFY(w->addToPlaylist(B));
         entries << B;
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), expected + WindowFixture::listBytes(entries));
         QVERIFY(w->close());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), expected + WindowFixture::listBytes(entries));
         // Cleared, an unmarked file is empty; a marked one keeps its mark.
         ModalWatcher yes;
-        w->acClearExecute(nullptr);
+        w->clearPlaylist();
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), expected);
     }
 
@@ -191,14 +191,14 @@ private Q_SLOTS:
     {
         auto w = withList(0);
         ModalWatcher ok;
-        w->comboTuika(nullptr, fixturePath("notmedia.mp4"));
-        w->selectPlay(nullptr);
+        w->addToPlaylist(fixturePath("notmedia.mp4"));
+        w->playCurrentEntry();
         QCOMPARE(w->ComboBox1->currentIndex(), -1);
         const QStringList before = WindowFixture::items(w->ComboBox1);
         forgetListFile();
-        w->ueIdou(nullptr);
-        w->sitaIdou(nullptr);
-        w->acDeleteExecute(nullptr);
+        w->moveEntryUp();
+        w->moveEntryDown();
+        w->removeEntry();
         QCOMPARE(WindowFixture::items(w->ComboBox1), before);
         QCOMPARE(ok.texts.size(), 1); // the open failure only: removing asked nothing
         QVERIFY(!listWritten());
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(copy));
         ModalWatcher ok;
         w->ComboBox1->setCurrentIndex(0);
-        w->ComboBox1Select(nullptr);
+        w->entryChosen();
         QCOMPARE(ok.texts.size(), 1);
         QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{B});
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({B}));
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QWidget other;
         QStringList received;
         int calls = 0;
-        TDropFile manager;
+        FileDropTarget manager;
         manager.OnDropReceived = [&](QObject* sender, QWidget* control, const QStringList& names) {
             QCOMPARE(sender, nullptr);
             QCOMPARE(control, &panel);
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QWidget panel;
         panel.setAcceptDrops(true); // the control's own setting comes back as it was
         {
-            TDropFile manager;
+            FileDropTarget manager;
             manager.Attach(&panel);
         }
         QVERIFY(panel.acceptDrops());
@@ -318,7 +318,7 @@ private Q_SLOTS:
         const QString longPath = "/tmp/" + QString(300, QLatin1Char('x')) + ".mp4";
         QWidget panel;
         QStringList received;
-        TDropFile manager;
+        FileDropTarget manager;
         manager.OnDropReceived = [&](QObject*, QWidget*, const QStringList& names) { received = names; };
         manager.Attach(&panel);
         std::unique_ptr<QMimeData> data(files({longPath}));

@@ -1,7 +1,7 @@
 // The transport under pressure, on the real window and pipelines: the frame on screen and the
 // position agree after a pause (steps and captures count from it), quick rate changes and step
 // storms across both ends leave playback running, and the picture does not stall after a start.
-#include "capture/capt.h"
+#include "capture/capturewindow.h"
 #include "fixtures.h"
 #include "pulseserver.h"
 #include "widgets/knob.h"
@@ -48,14 +48,14 @@ private:
     std::unique_ptr<WindowFixture> m_fx;
 
     // The frame the capture command grabs now.
-    static int capturedFrame(TForm0123456789* w)
+    static int capturedFrame(MainWindow* w)
     {
-        w->gamenCapture(nullptr);
+        w->captureAtPosition();
         return readBarcode(w->captureController().captureWindow()->Image1->picture());
     }
 
     // Playing on: the picture moves on by more than `frames` frames and the position follows.
-    static bool playsOn(TForm0123456789* w, int frames)
+    static bool playsOn(MainWindow* w, int frames)
     {
         const int from = shownFrame(w);
         const double at = position(w);
@@ -115,13 +115,13 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip60.mp4")});
         QTRY_VERIFY(shownFrame(w.get()) >= 5);
         for (int round = 0; round < 4; ++round) {
-            w->knbSokudoMouseWheel(120);
+            w->rateDialWheel(120);
             QTest::qWait(200); // the user's pace
-            w->knbSokudoMouseWheel(-120);
-            w->knbSokudoMouseWheel(-120);
+            w->rateDialWheel(-120);
+            w->rateDialWheel(-120);
             for (int i = 0; i < 10; ++i) {
                 QTest::qWait(200);
-                w->knbSokudoMouseWheel(-120);
+                w->rateDialWheel(-120);
             }
             QCOMPARE(w->knbSokudo->Position(), 1);
             QTest::qWait(200);
@@ -161,7 +161,7 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             w->session().graph()->setCurrentPosition(1.0 + round * 0.3);
             if (!playing)
-                w->acPauseExecute(nullptr);
+                w->pause();
             for (int i = 0; i < 12; ++i) {
                 QTest::keyClick(w.get(), Qt::Key_Left);
                 QTest::qWait(30);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         }
         w->session().graph()->setCurrentPosition(w->session().duration() - 1.5);
         if (!playing)
-            w->acPauseExecute(nullptr);
+            w->pause();
         for (int i = 0; i < 12; ++i) {
             QTest::keyClick(w.get(), Qt::Key_Right);
             QTest::qWait(30);
@@ -207,11 +207,11 @@ private Q_SLOTS:
         for (int i = 0; i < 120; ++i) {
             switch (i % 9) {
             case 0:
-                w->acStopExecute(nullptr);
-                w->acPlayExecute(nullptr);
+                w->stop();
+                w->play();
                 break;
             case 3:
-                w->ProgressBar1MouseDown(Qt::LeftButton, (i * 37) % w->ProgressBar1->width());
+                w->progressBarPressed(Qt::LeftButton, (i * 37) % w->ProgressBar1->width());
                 break;
             case 5:
                 w->TrackBar1->setSliderDown(true);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "barcode.h"
-#include "capture/capt.h"
 #include "capture/capturecontroller.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 #include "fixtures.h"
 
 #include <QObject>
@@ -41,7 +42,7 @@ inline int combing(const QImage& image)
 class StatusLog
 {
 public:
-    explicit StatusLog(TForm_Capture* form)
+    explicit StatusLog(CaptureWindow* form)
     {
         QObject::connect(form->StatusBar1, &QStatusBar::messageChanged, form,
                          [this](const QString& text) { lines << text; });

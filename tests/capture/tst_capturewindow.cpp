@@ -118,7 +118,7 @@ class TestCaptureWindow : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<capture::CaptureController> m_capture;
-    TForm_Capture* m_form = nullptr;
+    CaptureWindow* m_form = nullptr;
     QTemporaryDir m_dir;
 
     // The capture window holding frame 30 of the barcode clip.
@@ -155,7 +155,7 @@ private Q_SLOTS:
         m_form->resize(400, 300);
         QTRY_COMPARE(m_form->areaSize(), QSize(400, 240));
         // The close box only hides: picture and status stay.
-        m_form->ShowStatus(QStringLiteral("キャプチャ完了 "));
+        m_form->showStatus(QStringLiteral("キャプチャ完了 "));
         m_form->close();
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("キャプチャ完了 "));
@@ -181,7 +181,7 @@ private Q_SLOTS:
         m_form->resize(window);
         QTRY_COMPARE(m_form->size(), window);
         const QString path = m_dir.filePath(QStringLiteral("shot-%1.bmp").arg(QTest::currentDataTag()));
-        m_form->askFileName = [&](TForm_Capture*) { return path; };
+        m_form->askFileName = [&](CaptureWindow*) { return path; };
         (fullSize ? m_form->btnGenSave : m_form->Button_SaveAs)->click();
         const BmpFile bmp = readBmp(path);
         QVERIFY(bmp.bm);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(bmp.frame, 30);
 
         const QString cancelled = m_dir.filePath(QStringLiteral("cancelled.bmp"));
-        m_form->askFileName = [](TForm_Capture*) { return QString(); };
+        m_form->askFileName = [](CaptureWindow*) { return QString(); };
         (fullSize ? m_form->btnGenSave : m_form->Button_SaveAs)->click();
         QVERIFY(!QFile::exists(cancelled));
     }
@@ -247,7 +247,7 @@ private Q_SLOTS:
     {
         grab();
         const QString path = m_dir.filePath(QStringLiteral("no-such-folder/shot.bmp"));
-        m_form->askFileName = [&](TForm_Capture*) { return path; };
+        m_form->askFileName = [&](CaptureWindow*) { return path; };
         ModalWatcher watcher;
         m_form->StatusBar1->showMessage(QStringLiteral("キャプチャ完了 "));
         m_form->btnGenSave->click();
@@ -311,7 +311,7 @@ private Q_SLOTS:
         m_form->setPicture(testPicture(picture));
         const QImage shown = m_form->Image1->picture();
         m_form->StatusBar1->showMessage(QStringLiteral("キャプチャ完了 "));
-        m_form->askFileName = [&](TForm_Capture*) { return path; };
+        m_form->askFileName = [&](CaptureWindow*) { return path; };
         ModalWatcher watcher;
         m_form->btnGenSave->click();
 
@@ -357,7 +357,7 @@ private Q_SLOTS:
     void commandsWithoutFrame()
     {
         bool asked = false;
-        m_form->askFileName = [&](TForm_Capture*) {
+        m_form->askFileName = [&](CaptureWindow*) {
             asked = true;
             return QString();
         };
@@ -375,12 +375,12 @@ private Q_SLOTS:
     {
         WindowFixture fx;
         auto w = fx.create({fixturePath("clip720.mp4")});
-        w->acStopExecute(nullptr);
+        w->stop();
         w->session().graph()->setCurrentPosition(2.0);
         w->session().graph()->stopWhenReady();
         w->move(40, 30);
         w->acSave->trigger();
-        const TForm_Capture* form = w->captureController().captureWindow();
+        const CaptureWindow* form = w->captureController().captureWindow();
         QVERIFY(form->isVisible());
         QCOMPARE(form->pos(), w->pos());
         QCOMPARE(readBarcode(form->Image1->picture()), 60);
@@ -392,7 +392,7 @@ private Q_SLOTS:
         WindowFixture fx;
         auto w = fx.create();
         w->acSave->trigger();
-        const TForm_Capture* form = w->captureController().captureWindow();
+        const CaptureWindow* form = w->captureController().captureWindow();
         QVERIFY(!form->isVisible());
         QVERIFY(form->StatusBar1->currentMessage().isEmpty());
     }

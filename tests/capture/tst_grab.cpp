@@ -53,7 +53,7 @@ class TestGrab : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<capture::CaptureController> m_capture;
-    TForm_Capture* m_form = nullptr;
+    CaptureWindow* m_form = nullptr;
 
 private Q_SLOTS:
     void init()

@@ -12,12 +12,12 @@
 
 namespace {
 
-QPoint barPoint(TForm0123456789* w, int x, int y = 10)
+QPoint barPoint(MainWindow* w, int x, int y = 10)
 {
     return w->ProgressBar1->mapToGlobal(QPoint(x, y));
 }
 
-void enterBar(TForm0123456789* w, int x)
+void enterBar(MainWindow* w, int x)
 {
     const QPoint global = barPoint(w, x);
     QCursor::setPos(global);
@@ -25,7 +25,7 @@ void enterBar(TForm0123456789* w, int x)
     QCoreApplication::sendEvent(w->ProgressBar1, &enter);
 }
 
-void moveOnBar(TForm0123456789* w, int x, int y = 10)
+void moveOnBar(MainWindow* w, int x, int y = 10)
 {
     const QPoint global = barPoint(w, x, y);
     QCursor::setPos(global);
@@ -43,7 +43,7 @@ void captureModeRows()
         QTest::newRow(names[mode]) << mode;
 }
 
-void leaveBar(TForm0123456789* w)
+void leaveBar(MainWindow* w)
 {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w->ProgressBar1, &leave);
@@ -56,7 +56,7 @@ class TestPreview : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<WindowFixture> m_fx;
-    TForm_Capture2* m_preview = nullptr; // the preview of the window under test
+    HoverPreview* m_preview = nullptr; // the preview of the window under test
 
     int shown() const { return readBarcode(m_preview->Image2->picture()); }
 
@@ -228,8 +228,8 @@ private Q_SLOTS:
             qPrintable(
                 QStringLiteral("reused %1 forward %2 seeks %3").arg(c.reused).arg(c.forward).arg(c.seeks)));
 
-        w->comboTuika(nullptr, fixturePath("clip_b.mp4"));
-        w->selectPlay(nullptr);
+        w->addToPlaylist(fixturePath("clip_b.mp4"));
+        w->playCurrentEntry();
         QCOMPARE(w->session().path(), fixturePath("clip_b.mp4"));
         moveOnBar(w.get(), 200);
         QCOMPARE(m_preview->Image2->picture().size(), QSize(640, 360));

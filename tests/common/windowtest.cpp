@@ -11,9 +11,9 @@ QString WindowFixture::iniPath() const
     return dir() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
 }
 
-std::unique_ptr<TForm0123456789> WindowFixture::create(const QStringList& args, bool show)
+std::unique_ptr<MainWindow> WindowFixture::create(const QStringList& args, bool show)
 {
-    auto w = std::make_unique<TForm0123456789>(args, m_dir.path());
+    auto w = std::make_unique<MainWindow>(args, m_dir.path());
     if (show) {
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get()))
@@ -38,7 +38,7 @@ QStringList WindowFixture::items(const QComboBox* box)
     return list;
 }
 
-int shownFrame(TForm0123456789* w)
+int shownFrame(MainWindow* w)
 {
     if (!w->session().videoRenderer())
         return -1;
@@ -49,7 +49,7 @@ int shownFrame(TForm0123456789* w)
     return readBarcode(w->Panel_Video->grab().toImage(), picture);
 }
 
-double position(TForm0123456789* w)
+double position(MainWindow* w)
 {
     double t = -1;
     if (w->session().graph())

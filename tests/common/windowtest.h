@@ -2,17 +2,18 @@
 
 // Shared set-up of the main-window tests: a private folder for the settings and list files
 // and a window created in it.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 #include "barcode.h"
-#include "capture/capt.h"
 #include "capture/capturecontroller.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 #include "fixtures.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
 #include "player/playersession.h"
 #include "playlist/playlist.h"
-#include "settings/okcancl.h"
+#include "settings/startupnotice.h"
 #include "waiting.h"
 
 #include <QComboBox>
@@ -36,7 +37,7 @@ public:
     QString iniPath() const;
     QString listPath() const { return dir() + "kinovueCOMBO.txt"; }
 
-    std::unique_ptr<TForm0123456789> create(const QStringList& args = {}, bool show = true);
+    std::unique_ptr<MainWindow> create(const QStringList& args = {}, bool show = true);
 
     static void writeFile(const QString& path, const QByteArray& bytes) { ::writeFile(path, bytes); }
     static QByteArray readFile(const QString& path) { return ::readFile(path); }
@@ -50,6 +51,6 @@ private:
 };
 
 // The frame number shown in the video panel, or -1.
-int shownFrame(TForm0123456789* w);
+int shownFrame(MainWindow* w);
 
-double position(TForm0123456789* w);
+double position(MainWindow* w);

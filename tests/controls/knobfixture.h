@@ -13,7 +13,7 @@
 struct KnobFixture
 {
     QWidget window;
-    TKnob* knob = new TKnob(&window);
+    Knob* knob = new Knob(&window);
     QLabel* label = new QLabel(&window);
     QLineEdit* other = new QLineEdit(&window);
 

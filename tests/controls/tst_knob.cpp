@@ -48,13 +48,13 @@ Q_DECLARE_METATYPE(Write)
 
 void TestKnob::newKnobDefaults()
 {
-    TKnob knob;
+    Knob knob;
     QCOMPARE(knob.size(), QSize(40, 40));
     QCOMPARE(knob.Min(), 0);
     QCOMPARE(knob.Max(), 127);
     QCOMPARE(knob.Position(), 0);
     QCOMPARE(knob.pageSize(), 10);
-    QCOMPARE(knob.lineColor(), TKnob::DefaultLineColor);
+    QCOMPARE(knob.lineColor(), Knob::DefaultLineColor);
     QVERIFY(knob.ableKey());
     QVERIFY(!knob.springLoaded());
     QVERIFY(knob.tabStop());
@@ -89,7 +89,7 @@ void TestKnob::everyWriteNotifies()
     KnobFixture f(0, 100, 50);
     if (write == Write::SpringOnAgain)
         f.knob->setSpringLoaded(true);
-    QSignalSpy spy(f.knob, &TKnob::changed);
+    QSignalSpy spy(f.knob, &Knob::changed);
     switch (write) {
     case Write::SamePosition:
         f.knob->setPosition(50);
@@ -126,7 +126,7 @@ void TestKnob::changedSeesTheNewState()
     int seenPosition = 0;
     int seenAngle = 0;
     QString seenLabel;
-    QObject::connect(f.knob, &TKnob::changed, f.knob, [&] {
+    QObject::connect(f.knob, &Knob::changed, f.knob, [&] {
         seenPosition = f.knob->Position();
         seenAngle = f.knob->angle();
         seenLabel = f.label->text();
@@ -164,7 +164,7 @@ void TestKnob::minEqualToMax()
 {
     KnobFixture f(7, 7, 7);
     QVERIFY(f.show());
-    QSignalSpy spy(f.knob, &TKnob::changed);
+    QSignalSpy spy(f.knob, &Knob::changed);
     for (int written : {-100, 7, 100}) {
         f.knob->setPosition(written);
         QCOMPARE(f.knob->Position(), 7);
@@ -216,8 +216,8 @@ void TestKnob::keys()
     f.knob->setFocus();
     QTRY_VERIFY(f.knob->hasFocus());
     QStringList order;
-    QObject::connect(f.knob, &TKnob::keyPressed, f.knob, [&](int k) { order << QString("key %1").arg(k); });
-    QObject::connect(f.knob, &TKnob::changed, f.knob,
+    QObject::connect(f.knob, &Knob::keyPressed, f.knob, [&](int k) { order << QString("key %1").arg(k); });
+    QObject::connect(f.knob, &Knob::changed, f.knob,
                      [&] { order << QString("changed %1").arg(f.knob->Position()); });
     QTest::keyClick(f.knob, Qt::Key(key));
     QCOMPARE(order, QStringList({QString("key %1").arg(key), QString("changed %1").arg(position)}));
@@ -232,8 +232,8 @@ void TestKnob::keysOffStillReported()
     f.knob->setAbleKey(false);
     f.knob->setFocus();
     QTRY_VERIFY(f.knob->hasFocus());
-    QSignalSpy changed(f.knob, &TKnob::changed);
-    QSignalSpy keys(f.knob, &TKnob::keyPressed);
+    QSignalSpy changed(f.knob, &Knob::changed);
+    QSignalSpy keys(f.knob, &Knob::keyPressed);
     for (Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Right})
         QTest::keyClick(f.knob, key);
     QCOMPARE(keys.count(), 4);
@@ -247,7 +247,7 @@ void TestKnob::keyRepeat()
     QVERIFY(f.show());
     f.knob->setFocus();
     QTRY_VERIFY(f.knob->hasFocus());
-    QSignalSpy changed(f.knob, &TKnob::changed);
+    QSignalSpy changed(f.knob, &Knob::changed);
     // A held key: one press, then auto-repeated presses. Each one is a step and a write, also
     // those that run against the end.
     for (int i = 0; i < 6; ++i) {
@@ -301,8 +301,8 @@ void TestKnob::wheelIsReportedAndPassedOn()
     QFETCH(int, delta);
     KnobFixture f(0, 100, 50);
     QVERIFY(f.show());
-    QSignalSpy turned(f.knob, &TKnob::wheelTurned);
-    QSignalSpy changed(f.knob, &TKnob::changed);
+    QSignalSpy turned(f.knob, &Knob::wheelTurned);
+    QSignalSpy changed(f.knob, &Knob::changed);
     EventCounter atParent(&f.window, QEvent::Wheel);
     const QPointF local(20, 20);
     QWheelEvent wheel(local, f.knob->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
@@ -333,7 +333,7 @@ void TestKnob::positionLabel()
     delete f.label;
     f.label = nullptr;
     QCOMPARE(f.knob->positionLabel(), nullptr);
-    QSignalSpy changed(f.knob, &TKnob::changed);
+    QSignalSpy changed(f.knob, &Knob::changed);
     f.knob->setPosition(10);
     QCOMPARE(changed.count(), 1);
 }
@@ -362,7 +362,7 @@ void TestKnob::lineColorRefusesTheFace()
     const QColor face = f.knob->palette().color(QPalette::Button);
     f.knob->setLineColor(face);
     QCoreApplication::processEvents();
-    QCOMPARE(f.knob->lineColor(), TKnob::DefaultLineColor);
+    QCOMPARE(f.knob->lineColor(), Knob::DefaultLineColor);
     QCOMPARE(paints.count, 0);
     f.knob->setLineColor(QColor(0, 0, 0x80));
     QCOMPARE(f.knob->lineColor(), QColor(0, 0, 0x80));

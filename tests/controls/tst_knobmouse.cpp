@@ -41,9 +41,9 @@ void TestKnobMouse::pressTurnsToThePressedAngle()
     f.other->setFocus();
     QTRY_VERIFY(f.other->hasFocus());
     QStringList order;
-    QObject::connect(f.knob, &TKnob::changed, f.knob,
+    QObject::connect(f.knob, &Knob::changed, f.knob,
                      [&] { order << QString("changed %1").arg(f.knob->Position()); });
-    QObject::connect(f.knob, &TKnob::mousePressed, f.knob,
+    QObject::connect(f.knob, &Knob::mousePressed, f.knob,
                      [&](Qt::MouseButton button, Qt::MouseButtons buttons, QPoint pos) {
                          QCOMPARE(button, Qt::LeftButton);
                          QCOMPARE(buttons, Qt::MouseButtons(Qt::LeftButton));
@@ -65,9 +65,9 @@ void TestKnobMouse::otherButtonsOnlyReport()
     QVERIFY(f.show());
     f.other->setFocus();
     QTRY_VERIFY(f.other->hasFocus());
-    QSignalSpy changed(f.knob, &TKnob::changed);
-    QSignalSpy pressed(f.knob, &TKnob::mousePressed);
-    QSignalSpy released(f.knob, &TKnob::mouseReleased);
+    QSignalSpy changed(f.knob, &Knob::changed);
+    QSignalSpy pressed(f.knob, &Knob::mousePressed);
+    QSignalSpy released(f.knob, &Knob::mouseReleased);
     QTest::mouseClick(f.knob, Qt::MiddleButton, {}, kRight);
     QTest::mouseClick(f.knob, Qt::RightButton, {}, kLeft);
     QCOMPARE(pressed.count(), 2);
@@ -100,8 +100,8 @@ void TestKnobMouse::dragStopsInTheDeadZone()
     KnobFixture f(0, 100, 0);
     f.knob->setPositionLabel(f.label);
     QVERIFY(f.show());
-    QSignalSpy changed(f.knob, &TKnob::changed);
-    QSignalSpy moved(f.knob, &TKnob::mouseMoved);
+    QSignalSpy changed(f.knob, &Knob::changed);
+    QSignalSpy moved(f.knob, &Knob::mouseMoved);
     QTest::mousePress(f.knob, Qt::LeftButton, {}, kTop);
     QCOMPARE(f.knob->Position(), 50);
     QTest::mouseMove(f.knob, QPoint(30, 10)); // 45 degrees
@@ -134,7 +134,7 @@ void TestKnobMouse::hoverAfterReleaseMovesOnlyTheLabel()
     QTest::mouseMove(f.knob, kTop);
     QTest::mouseClick(f.knob, Qt::LeftButton, {}, kTop);
     QCOMPARE(f.knob->Position(), 50);
-    QSignalSpy changed(f.knob, &TKnob::changed);
+    QSignalSpy changed(f.knob, &Knob::changed);
     QTest::mouseMove(f.knob, kRight);
     QCOMPARE(f.label->text(), QStringLiteral("80 "));
     QCOMPARE(f.knob->Position(), 50);
@@ -153,8 +153,8 @@ void TestKnobMouse::pressInACornerOnlyTracks()
     QVERIFY(f.show());
     f.other->setFocus();
     QTRY_VERIFY(f.other->hasFocus());
-    QSignalSpy changed(f.knob, &TKnob::changed);
-    QSignalSpy pressed(f.knob, &TKnob::mousePressed);
+    QSignalSpy changed(f.knob, &Knob::changed);
+    QSignalSpy pressed(f.knob, &Knob::mousePressed);
     QTest::mouseMove(f.knob, QPoint(1, 1));
     QTest::mousePress(f.knob, Qt::LeftButton, {}, QPoint(1, 1));
     QCOMPARE(pressed.count(), 1);
@@ -192,7 +192,7 @@ void TestKnobMouse::springLoaded()
     QTest::mousePress(f.knob, Qt::LeftButton, {}, kRight);
     QVERIFY(f.knob->hasFocus());
     QVERIFY(f.knob->Position() != rest);
-    QSignalSpy changed(f.knob, &TKnob::changed);
+    QSignalSpy changed(f.knob, &Knob::changed);
     if (byFocusLoss) {
         f.other->setFocus();
         QTRY_COMPARE(f.knob->Position(), rest);
@@ -224,7 +224,7 @@ void TestKnobMouse::focusLossEndsTheDrag()
     QCOMPARE(f.knob->Position(), 50);
     f.other->setFocus();
     QTRY_VERIFY(f.other->hasFocus());
-    QSignalSpy changed(f.knob, &TKnob::changed);
+    QSignalSpy changed(f.knob, &Knob::changed);
     // Still tracking, so the label follows, but the drag is over.
     QTest::mouseMove(f.knob, kRight);
     QCOMPARE(f.label->text(), QStringLiteral("80 "));

@@ -40,15 +40,30 @@ if ! wait_for 150 test -s "$dir/display"; then
     exit 1
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
-
-# openbox with its default configuration; it is ready once it has claimed the root window.
-HOME=$dir openbox </dev/null >"$dir/openbox.log" 2>&1 &
-wm_pid=$!
-if ! wait_for 150 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-    echo "run-with-wm: openbox did not start" >&2
-    cat "$dir/openbox.log" >&2
+# The server takes clients once it answers a request of its own.
+if ! wait_for 150 xprop -root; then
+    echo "run-with-wm: Xvfb on $DISPLAY does not answer" >&2
+    cat "$dir/xvfb.log" >&2
     exit 1
 fi
+
+# openbox with its default configuration; it is ready once it has claimed the root window. A
+# start that fails (on a busy machine it has been seen to miss the display) is tried once more.
+for attempt in 1 2; do
+    HOME=$dir openbox </dev/null >"$dir/openbox.log" 2>&1 &
+    wm_pid=$!
+    if wait_for 150 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+        break
+    fi
+    kill -TERM "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=
+    if ((attempt == 2)); then
+        echo "run-with-wm: openbox did not start" >&2
+        cat "$dir/openbox.log" >&2
+        exit 1
+    fi
+done
 
 export QT_QPA_PLATFORM=xcb
 # In the background and waited for, so that a timeout's TERM ends it and cleans up at once.

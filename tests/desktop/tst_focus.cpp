@@ -25,7 +25,7 @@ class TestFocus : public QObject
 private:
     std::unique_ptr<WindowFixture> m_fx;
 
-    std::unique_ptr<TForm0123456789> start(const QStringList& args = {})
+    std::unique_ptr<MainWindow> start(const QStringList& args = {})
     {
         auto w = m_fx->create(args);
         QTRY_COMPARE_NO_RETURN(QApplication::activeWindow(), static_cast<QWidget*>(w.get()));
@@ -41,7 +41,7 @@ private:
         return QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName();
     }
 
-    static bool onToolBar(const TForm0123456789* w, const QWidget* widget)
+    static bool onToolBar(const MainWindow* w, const QWidget* widget)
     {
         return widget && qobject_cast<const QAbstractButton*>(widget) && w->ToolBar1->isAncestorOf(widget);
     }
@@ -166,8 +166,8 @@ private Q_SLOTS:
     {
         auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(w->session().isPlaying());
-        w->acPauseExecute(nullptr);
-        TKnob* dial = w->knbOnryo;
+        w->pause();
+        Knob* dial = w->knbOnryo;
         const QPoint face = dial->mapToGlobal(dial->rect().center() + QPoint(0, -12));
         xwin::xdotool({"mousemove", QString::number(face.x()), QString::number(face.y()), "click", "1"});
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dial));

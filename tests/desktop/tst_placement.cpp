@@ -1,8 +1,9 @@
 // Window placement under a window manager (openbox on a 1600x1000 Xvfb, see run-with-wm.sh):
 // the stored and applied bounds are outer rectangles, frame included, as the X server shows
 // them; so are the places of the capture window, the notice and the hover preview.
-#include "capture/capt.h"
 #include "capture/capturecontroller.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 #include "fixtures.h"
 #include "platform/system/profilefile.h"
 #include "windowtest.h"
@@ -27,7 +28,7 @@ private:
     }
 
     // Starts the window and waits until the window manager framed it and it stopped moving.
-    std::unique_ptr<TForm0123456789> start(const QStringList& args = {})
+    std::unique_ptr<MainWindow> start(const QStringList& args = {})
     {
         auto w = m_fx->create(args);
         (void)QTest::qWaitFor([&] { return xwin::outerRect(w.get()) != xwin::clientRect(w.get()); });
@@ -180,7 +181,7 @@ private Q_SLOTS:
         writeBounds(corner.x(), corner.y(), 750, 500);
         auto w = start();
         QCOMPARE(xwin::outerRect(w.get()).topLeft(), corner);
-        TForm_Capture* capture = w->captureController().captureWindow();
+        CaptureWindow* capture = w->captureController().captureWindow();
         for (int shown = 0; shown < 2; ++shown) {
             capture->show();
             QTRY_VERIFY(xwin::outerRect(capture).height() > xwin::clientRect(capture).height());
@@ -196,7 +197,7 @@ private Q_SLOTS:
     {
         QFile::remove(m_fx->iniPath()); // first start: the notice is on
         auto w = m_fx->create({}, false);
-        auto* notice = new TOKRightDlg(w.get());
+        auto* notice = new StartupNotice(w.get());
         w->setStartupNotice(notice);
         // The notice runs its own loop; watch it from a timer inside that loop.
         QRect seen;
@@ -242,7 +243,7 @@ private Q_SLOTS:
         const QPoint target = bar->mapToGlobal(QPoint(bar->width() - fromRight, bar->height() / 2));
         xwin::xdotool({"mousemove", QString::number(target.x() - 40), QString::number(target.y())});
         xwin::xdotool({"mousemove", QString::number(target.x()), QString::number(target.y())});
-        TForm_Capture2* previewWindow = nullptr;
+        HoverPreview* previewWindow = nullptr;
         QTRY_VERIFY((previewWindow = w->captureController().existingPreview()) && previewWindow->isVisible());
         QTRY_COMPARE(w->captureController().lastHoverX(), target.x());
         const QRect preview = xwin::outerRect(previewWindow);

@@ -4,8 +4,9 @@
 // over the seek bar, frame steps) and samples what the process holds between batches: resident
 // memory, open file descriptors and the events waiting in the UI thread's queue. Shared by
 // tests/faults/tst_load.cpp (short runs) and bench/loadbench.cpp (long runs).
-#include "app/unit1.h"
-#include "capture/capt.h"
+#include "app/mainwindow.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 #include "windowtest.h"
 
 #include <QComboBox>
@@ -116,7 +117,7 @@ public:
     }
     ~Runner() { m_window.reset(); }
 
-    TForm0123456789* window() const { return m_window.get(); }
+    MainWindow* window() const { return m_window.get(); }
 
     Sample sample(int done)
     {
@@ -136,8 +137,8 @@ public:
     void open(int index, bool barcoded = true)
     {
         m_window->ComboBox1->setCurrentIndex(index);
-        m_window->ComboBox1Select(m_window.get());
-        TForm0123456789* w = m_window.get();
+        m_window->entryChosen();
+        MainWindow* w = m_window.get();
         const bool shown =
             barcoded ? QTest::qWaitFor([&] { return shownFrame(w) >= 0; }) : QTest::qWaitFor([&] {
                 long width = 0;
@@ -156,7 +157,7 @@ public:
         const QPoint local(qBound(0, x, bar->width() - 1), bar->height() / 2);
         const QPoint global = bar->mapToGlobal(local);
         QCursor::setPos(global);
-        const TForm_Capture2* preview = m_window->captureController().existingPreview();
+        const HoverPreview* preview = m_window->captureController().existingPreview();
         if (!preview || !preview->isVisible()) {
             QEnterEvent enter{QPointF(local), QPointF(local), QPointF(global)};
             QCoreApplication::sendEvent(bar, &enter);
@@ -170,7 +171,7 @@ public:
     // Pauses where the window is: the start of frame steps.
     void pause()
     {
-        m_window->acPauseExecute(m_window.get());
+        m_window->pause();
         (void)QTest::qWaitFor([&] { return shownFrame(m_window.get()) >= 0; });
     }
 
@@ -186,7 +187,7 @@ public:
 
 private:
     WindowFixture m_fx;
-    std::unique_ptr<TForm0123456789> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QueueProbe m_probe;
     int m_failures = 0;
 };

@@ -96,7 +96,7 @@ private Q_SLOTS:
             const int x = (i * 7) % span;
             runner.hover(x < width ? x : span - x);
         });
-        const TForm_Capture2* preview = runner.window()->captureController().existingPreview();
+        const HoverPreview* preview = runner.window()->captureController().existingPreview();
         QVERIFY(preview && preview->isVisible());
     }
 

@@ -129,7 +129,7 @@ private Q_SLOTS:
         WindowFixture::writeFile(fx.listPath(), WindowFixture::listBytes({url, kept}));
         ModalWatcher watcher;
         auto w = fx.create();
-        QSignalSpy closed(w.get(), &TForm0123456789::closed);
+        QSignalSpy closed(w.get(), &MainWindow::closed);
         StallMeter stalls;
         w->ComboBox1->setCurrentIndex(0);
         // The user closes the window while the address is tried: the request waits in the
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(w.get(), &QWidget::close, Qt::QueuedConnection);
         QElapsedTimer opening;
         opening.start();
-        w->selectPlay(w.get());
+        w->playCurrentEntry();
         qInfo("selectPlay returned after %lld ms", opening.elapsed());
 
         QElapsedTimer clock;

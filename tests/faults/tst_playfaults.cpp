@@ -25,7 +25,7 @@ int sinkInputs()
     return int(p.readAllStandardOutput().count('\n'));
 }
 
-long graphVolume(TForm0123456789* w)
+long graphVolume(MainWindow* w)
 {
     long volume = 1;
     if (w->session().graph())
@@ -33,7 +33,7 @@ long graphVolume(TForm0123456789* w)
     return volume;
 }
 
-QSize nativeSize(TForm0123456789* w)
+QSize nativeSize(MainWindow* w)
 {
     long width = 0, height = 0;
     if (w->session().graph()) {
@@ -53,12 +53,12 @@ private:
     std::unique_ptr<WindowFixture> m_fx;
 
     // The window with `entries` as its list, playing entry `index`.
-    std::unique_ptr<TForm0123456789> playList(const QStringList& entries, int index = 0)
+    std::unique_ptr<MainWindow> playList(const QStringList& entries, int index = 0)
     {
         WindowFixture::writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
         auto w = m_fx->create();
         w->ComboBox1->setCurrentIndex(index);
-        w->selectPlay(w.get());
+        w->playCurrentEntry();
         return w;
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(w->session().path(), m_media.path("tone10.mp4"));
         // The window answers: a wheel turn on the volume dial reaches the graph.
         const int level = w->knbOnryo->Position();
-        w->knbOnryoMouseWheel(-120);
+        w->volumeDialWheel(-120);
         QCOMPARE(w->knbOnryo->Position(), level - 5);
         QCOMPARE(graphVolume(w.get()), volumeForLevel(level - 5));
 
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->pbarVolL->value() >= 45, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
 
-        w->selectPlay(w.get());
+        w->playCurrentEntry();
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 0.3, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), 1, 10000);
         QCOMPARE(graphVolume(w.get()), volumeForLevel(level - 5));
@@ -157,14 +157,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(320, 240), 10000);
         QCOMPARE(w->statusText(0), QStringLiteral("320×240"));
         QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(640, 360), 10000);
-        w->acPauseExecute(w.get());
+        w->pause();
         QCOMPARE(mediatest::currentImage(*w->session().graph()).size(), QSize(640, 360));
         const auto* window = w->session().videoRenderer()->asVideoRenderer()->window();
         const QRect picture = window->pictureRect();
         QVERIFY2(qAbs(double(picture.width()) / picture.height() - 16.0 / 9.0) < 0.05,
                  qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
         QTRY_VERIFY(shownFrame(w.get()) >= 0);
-        w->acPlayExecute(w.get());
+        w->play();
         QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), next, 15000);
     }
 };

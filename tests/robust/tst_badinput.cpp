@@ -62,7 +62,7 @@ private:
 
     // Offers `path` to a window whose list holds A the way `route` brings paths in, and lets it
     // try to play. `url` stands for the path in a drop.
-    std::unique_ptr<TForm0123456789> offer(Route route, const QString& path, const QUrl& url)
+    std::unique_ptr<MainWindow> offer(Route route, const QString& path, const QUrl& url)
     {
         m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A}));
         const UiWatchdog watchdog("offering " + path.toUtf8());
@@ -71,8 +71,8 @@ private:
         auto w = m_fx->create();
         if (route == Route::HandOver) {
             const HandOverData data = makeHandOverData(path);
-            w->WMHandoverFile(&data);
-            w->ComboBox1Select(nullptr); // the user picks what was handed over
+            w->receiveHandOver(&data);
+            w->entryChosen(); // the user picks what was handed over
         } else {
             drop(w->Panel_Video, {url});
         }
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         ModalWatcher watcher;
-        std::unique_ptr<TForm0123456789> w;
+        std::unique_ptr<MainWindow> w;
         {
             const UiWatchdog watchdog("opening and playing " + path.toUtf8());
             w = m_fx->create({path});
@@ -138,8 +138,8 @@ private Q_SLOTS:
         timer.start();
         {
             const UiWatchdog watchdog("opening a good file after " + path.toUtf8());
-            QVERIFY(w->comboTuika(nullptr, A));
-            w->selectPlay(nullptr);
+            QVERIFY(w->addToPlaylist(A));
+            w->playCurrentEntry();
         }
         QCOMPARE(watcher.texts.size(), messages);
         QVERIFY2(
@@ -231,7 +231,7 @@ private Q_SLOTS:
         const QString b = fixturePath("audio.m4a");
         ModalWatcher watcher;
         m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A}));
-        std::unique_ptr<TForm0123456789> w;
+        std::unique_ptr<MainWindow> w;
         QStringList expected{A};
         if (route == Route::Argument) {
             w = m_fx->create({path, b});
@@ -239,7 +239,7 @@ private Q_SLOTS:
         } else if (route == Route::HandOver) {
             w = m_fx->create();
             const HandOverData data = makeHandOverData(path);
-            w->WMHandoverFile(&data);
+            w->receiveHandOver(&data);
         } else {
             w = m_fx->create();
             QVERIFY(drop(w->Panel_Video, {url, QUrl::fromLocalFile(b)}));
@@ -266,7 +266,7 @@ private Q_SLOTS:
         ModalWatcher watcher;
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<TForm0123456789> w;
+        std::unique_ptr<MainWindow> w;
         {
             const UiWatchdog watchdog("starting with a 100,000-entry list", std::chrono::seconds(120));
             w = m_fx->create();
@@ -281,8 +281,8 @@ private Q_SLOTS:
         QCOMPARE(watcher.texts, QStringList());
         // The user moves the last entry up one place, then back: two full writes.
         timer.restart();
-        w->ueIdou(nullptr);
-        w->sitaIdou(nullptr);
+        w->moveEntryUp();
+        w->moveEntryDown();
         qInfo("two moves (two list writes): %lld ms", timer.elapsed());
         QVERIFY(w->close());
         QCOMPARE(readFile(m_fx->listPath()), bytes);
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
                  qPrintable(placed));
         QVERIFY2(w->width() >= 100 && w->height() >= 100, qPrintable(placed));
-        for (const TKnob* knob : {w->knbSokudo, w->knbOnryo})
+        for (const Knob* knob : {w->knbSokudo, w->knbOnryo})
             QVERIFY(knob->Position() >= knob->Min() && knob->Position() <= knob->Max());
 
         // The close stores the window's real place.

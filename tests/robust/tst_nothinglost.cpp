@@ -302,7 +302,7 @@ private Q_SLOTS:
                 }
             }
             // Appending writes the list: refused, the entry stays in the window's list.
-            QVERIFY(!w->comboTuika(nullptr, b));
+            QVERIFY(!w->addToPlaylist(b));
             // Closing writes the settings first: refused, the window stays.
             QVERIFY(!w->close());
             QVERIFY(w->isVisible());

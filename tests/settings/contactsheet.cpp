@@ -1,7 +1,7 @@
 // Renders the main window in every theme, offscreen, one PNG per theme named "NN Name.png"
 // in the folder given as the argument. scripts/contact-sheet.sh assembles them into one sheet.
-#include "app/unit1.h"
-#include "settings/okcancl.h"
+#include "app/mainwindow.h"
+#include "settings/startupnotice.h"
 #include "themes/themes.h"
 #include "widgets/knob.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         return 1;
     settings.close();
 
-    TForm0123456789 w({}, dir.path());
+    MainWindow w({}, dir.path());
     w.show();
     // The window at its first-start size (outer 750 x 500).
     w.resize(750, 470);

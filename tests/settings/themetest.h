@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the theme tests.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 #include "themes/themes.h"
 #include "windowtest.h"
 
@@ -15,7 +15,7 @@
 inline const QString BuiltInData = QStringLiteral(":/themes/themes.json");
 
 // Picks entry i of the theme list as the user does.
-inline void pick(TForm0123456789* w, int i)
+inline void pick(MainWindow* w, int i)
 {
     w->cbxStyle->setCurrentIndex(i);
     Q_EMIT w->cbxStyle->activated(i);

@@ -1,6 +1,6 @@
 #include "tst_about.h"
 
-#include "settings/about.h"
+#include "settings/aboutbox.h"
 #include "windowtest.h"
 
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 void TestAbout::versionLineAndHelpText()
 {
-    TAboutBox box;
+    AboutBox box;
     QCOMPARE(box.Label1->text(), QStringLiteral("Kinovue V2.8"));
     const QStringList lines = box.Memo1->toPlainText().split(QLatin1Char('\n'));
     QVERIFY(lines.size() > 50);
@@ -33,9 +33,9 @@ void TestAbout::oneModelessWindowKeepsItsScrollPosition()
 {
     WindowFixture fx;
     auto w = fx.create();
-    TAboutBox box;
+    AboutBox box;
     w->setAboutBox(&box);
-    w->acAboutExecute(nullptr);
+    w->showAbout();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QVERIFY(!box.isModal());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -43,10 +43,10 @@ void TestAbout::oneModelessWindowKeepsItsScrollPosition()
     QVERIFY(bar->maximum() > 10);
     bar->setValue(10);
 
-    w->acAboutExecute(nullptr);
+    w->showAbout();
     QVERIFY(box.close()); // the close box hides it
     QVERIFY(!box.isVisible());
-    w->acAboutExecute(nullptr);
+    w->showAbout();
     QVERIFY(box.isVisible());
     QCOMPARE(bar->value(), 10);
     int shown = 0;

@@ -1,6 +1,6 @@
 #include "tst_notice.h"
 
-#include "settings/okcancl.h"
+#include "settings/startupnotice.h"
 #include "themes/themes.h"
 
 #include <QPlainTextEdit>
@@ -25,7 +25,7 @@ void TestNotice::wholeTextInViewWithoutBreaks()
 {
     QFETCH(QString, theme);
     QVERIFY(ThemeManager::trySetStyle(theme));
-    TOKRightDlg notice;
+    StartupNotice notice;
     notice.show();
     QVERIFY(QTest::qWaitForWindowExposed(&notice));
     const QPlainTextEdit* memo = notice.Memo2;

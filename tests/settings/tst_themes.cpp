@@ -1,9 +1,10 @@
 #include "tst_themes.h"
 
-#include "capture/capt.h"
+#include "capture/capturewindow.h"
+#include "capture/hoverpreview.h"
 #include "fixtures.h"
 #include "modalwatcher.h"
-#include "settings/about.h"
+#include "settings/aboutbox.h"
 #include "themes/themes.h"
 #include "themetest.h"
 #include "widgets/knob.h"
@@ -18,10 +19,10 @@ namespace {
 struct OtherWindows
 {
     explicit OtherWindows(QWidget* main) : notice(main) {}
-    TForm_Capture capture;
-    TAboutBox about;
-    TForm_Capture2 preview;
-    TOKRightDlg notice;
+    CaptureWindow capture;
+    AboutBox about;
+    HoverPreview preview;
+    StartupNotice notice;
 
     QList<QWidget*> all() { return {&capture, &about, &preview, &notice}; }
 };
@@ -231,7 +232,7 @@ void TestThemes::unknownNameKeepsTheLook()
 void TestThemes::videoAndDropSurviveAChange()
 {
     auto w = m_fx->create({fixturePath("clip720.mp4")});
-    w->acStopExecute(nullptr);
+    w->stop();
     QTRY_COMPARE(shownFrame(w.get()), 0);
     const QWidget* videoWindow = w->session().videoRenderer()->asVideoRenderer()->window();
 

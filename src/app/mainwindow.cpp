@@ -1,6 +1,6 @@
 // The main window's life cycle: creation, showing, closing, destruction, and the two
 // private messages it answers.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "app/handover.h"
 #include "capture/capturecontroller.h"
@@ -9,8 +9,8 @@
 #include "player/playersession.h"
 #include "playlist/dropfile.h"
 #include "playlist/playlist.h"
-#include "settings/about.h"
-#include "settings/okcancl.h"
+#include "settings/aboutbox.h"
+#include "settings/startupnotice.h"
 #include "widgets/knob.h"
 #include "widgets/placement.h"
 
@@ -38,7 +38,7 @@ namespace {
 class KeyPreview : public QObject
 {
 public:
-    explicit KeyPreview(TForm0123456789* form) : m_form(form) {}
+    explicit KeyPreview(MainWindow* form) : m_form(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -50,7 +50,7 @@ protected:
     }
 
 private:
-    TForm0123456789* m_form;
+    MainWindow* m_form;
 };
 
 // The stored outer bounds, brought back where the user can reach them when a damaged settings
@@ -81,7 +81,7 @@ QRect keepOnScreen(int left, int top, int width, int height)
 
 } // namespace
 
-TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& appDir, QWidget* parent)
+MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, QWidget* parent)
     : QMainWindow(parent), m_arguments(arguments),
       m_appDir(appDir.isEmpty() ? sys::filesFolder(QCoreApplication::applicationDirPath()) : appDir),
       m_keyPreview(std::make_unique<KeyPreview>(this)), m_placement(new OuterPlacement(this)),
@@ -94,23 +94,23 @@ TForm0123456789::TForm0123456789(const QStringList& arguments, const QString& ap
     m_playlist = std::make_unique<Playlist>(ComboBox1, listPath());
     createMenus();
     connectHandlers();
-    FormCreate();
+    startUp();
 }
 
-TForm0123456789::~TForm0123456789()
+MainWindow::~MainWindow()
 {
-    FormDestroy();
+    shutDown();
 }
 
-void TForm0123456789::FormCreate()
+void MainWindow::startUp()
 {
-    onryoInit();
-    sokudoInit();
-    styleSetting(this);
-    iniYomu(this);
+    resetVolumeDial();
+    resetRateDial();
+    fillThemeList();
+    loadSettings();
     cbxStyle->setCurrentIndex(m_settings.style);
-    styleHenko(m_settings.style);
-    createMeter();
+    applyTheme(m_settings.style);
+    bindOutputMeter();
     CheckBox_KeepAspect->setChecked(true);
     tbAspect->setChecked(true);
     tbSelect->setText(pmVMR9->text());
@@ -126,21 +126,21 @@ void TForm0123456789::FormCreate()
     }
     if (ComboBox1->count() > 0) {
         ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
-        selectPlay(this);
+        playCurrentEntry();
     }
     createDropTarget();
 }
 
-void TForm0123456789::showEvent(QShowEvent* e)
+void MainWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        FormShow();
+        firstShown();
     }
 }
 
-void TForm0123456789::FormShow()
+void MainWindow::firstShown()
 {
     // The saved values are the outer bounds, frame included; the frame is known only once
     // the window manager has framed the window, so the placement corrects itself then.
@@ -159,17 +159,17 @@ void TForm0123456789::FormShow()
     }
 }
 
-void TForm0123456789::setStartupNotice(TOKRightDlg* notice)
+void MainWindow::setStartupNotice(StartupNotice* notice)
 {
     m_notice = notice;
 }
 
-void TForm0123456789::setAboutBox(TAboutBox* about)
+void MainWindow::setAboutBox(AboutBox* about)
 {
     m_about = about;
 }
 
-QRect TForm0123456789::outerBounds() const
+QRect MainWindow::outerBounds() const
 {
     // Closed before the window manager framed it: the bounds it was given.
     if (const auto pending = m_placement->pendingOuter())
@@ -179,9 +179,9 @@ QRect TForm0123456789::outerBounds() const
     return (isMinimized() ? normalGeometry() : geometry()).marginsAdded(frame);
 }
 
-void TForm0123456789::closeEvent(QCloseEvent* e)
+void MainWindow::closeEvent(QCloseEvent* e)
 {
-    if (!FormCloseQuery()) {
+    if (!canClose()) {
         e->ignore();
         return;
     }
@@ -189,121 +189,120 @@ void TForm0123456789::closeEvent(QCloseEvent* e)
     Q_EMIT closed();
 }
 
-bool TForm0123456789::FormCloseQuery()
+bool MainWindow::canClose()
 {
-    return iniKaku(this);
+    return saveSettings();
 }
 
-void TForm0123456789::FormDestroy()
+void MainWindow::shutDown()
 {
     destroyDropTarget();
-    videoClear(this);
+    releaseGraph();
 }
 
-long TForm0123456789::WMHandoverFile(const HandOverData* data)
+long MainWindow::receiveHandOver(const HandOverData* data)
 {
     if (data) {
         if (const auto path = handOverText(*data))
-            comboTuika(this, *path);
+            addToPlaylist(*path);
     }
     return 1;
 }
 
-bool TForm0123456789::event(QEvent* e)
+bool MainWindow::event(QEvent* e)
 {
     // Qt keeps its screen list current by itself, so a display change needs no handling
     // here: full screen always asks for the screen the window is on at that moment.
     return QMainWindow::event(e);
 }
 
-QString TForm0123456789::statusText(int i) const
+QString MainWindow::statusText(int i) const
 {
     return stPanels[i]->text();
 }
 
-void TForm0123456789::setStatusText(int i, const QString& text)
+void MainWindow::setStatusText(int i, const QString& text)
 {
     stPanels[i]->setText(text);
 }
 
-QString TForm0123456789::settingsPath() const
+QString MainWindow::settingsPath() const
 {
     // In the files' folder, named after the executable.
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     return QDir(m_appDir).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
-QString TForm0123456789::listPath() const
+QString MainWindow::listPath() const
 {
     return QDir(m_appDir).filePath(QStringLiteral("kinovueCOMBO.txt"));
 }
 
-void TForm0123456789::connectHandlers()
+void MainWindow::connectHandlers()
 {
-    connect(acPlay, &QAction::triggered, this, [this] { acPlayExecute(acPlay); });
-    connect(acPause, &QAction::triggered, this, [this] { acPauseExecute(acPause); });
-    connect(acStop, &QAction::triggered, this, [this] { acStopExecute(acStop); });
-    connect(acOpen, &QAction::triggered, this, [this] { acOpenExecute(acOpen); });
-    connect(acDelete, &QAction::triggered, this, [this] { acDeleteExecute(acDelete); });
-    connect(acClear, &QAction::triggered, this, [this] { acClearExecute(acClear); });
-    connect(acAbout, &QAction::triggered, this, [this] { acAboutExecute(acAbout); });
-    connect(CheckBox_KeepAspect, &QAction::triggered, this,
-            [this] { CheckBox_KeepAspectExecute(CheckBox_KeepAspect); });
-    connect(tbUehe, &QToolButton::clicked, this, [this] { ueIdou(tbUehe); });
-    connect(tbSitahe, &QToolButton::clicked, this, [this] { sitaIdou(tbSitahe); });
-    connect(pmUehe, &QAction::triggered, this, [this] { ueIdou(pmUehe); });
-    connect(pmSitahe, &QAction::triggered, this, [this] { sitaIdou(pmSitahe); });
-    connect(pmSakujo, &QAction::triggered, this, [this] { acDeleteExecute(pmSakujo); });
-    connect(pmAllClear, &QAction::triggered, this, [this] { acClearExecute(pmAllClear); });
+    connect(acPlay, &QAction::triggered, this, [this] { play(); });
+    connect(acPause, &QAction::triggered, this, [this] { pause(); });
+    connect(acStop, &QAction::triggered, this, [this] { stop(); });
+    connect(acOpen, &QAction::triggered, this, [this] { openFile(); });
+    connect(acDelete, &QAction::triggered, this, [this] { removeEntry(); });
+    connect(acClear, &QAction::triggered, this, [this] { clearPlaylist(); });
+    connect(acAbout, &QAction::triggered, this, [this] { showAbout(); });
+    connect(CheckBox_KeepAspect, &QAction::triggered, this, [this] { applyKeepAspect(); });
+    connect(tbUehe, &QToolButton::clicked, this, [this] { moveEntryUp(); });
+    connect(tbSitahe, &QToolButton::clicked, this, [this] { moveEntryDown(); });
+    connect(pmUehe, &QAction::triggered, this, [this] { moveEntryUp(); });
+    connect(pmSitahe, &QAction::triggered, this, [this] { moveEntryDown(); });
+    connect(pmSakujo, &QAction::triggered, this, [this] { removeEntry(); });
+    connect(pmAllClear, &QAction::triggered, this, [this] { clearPlaylist(); });
     // A user's pick only: setting the selection from code must not open anything.
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Select(ComboBox1); });
-    connect(cbxStyle, &QComboBox::activated, this, [this] { cbxStyleChange(cbxStyle); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
-    connect(knbOnryo, &TKnob::changed, this, [this] { onryoCyoseiVar(knbOnryo->Position()); });
-    connect(knbSokudo, &TKnob::changed, this, [this] { sokudoHenkoVar(knbSokudo->Position()); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { entryChosen(); });
+    connect(cbxStyle, &QComboBox::activated, this, [this] { themeChosen(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { updatePosition(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { updateMeter(); });
+    connect(knbOnryo, &Knob::changed, this, [this] { applyVolume(knbOnryo->Position()); });
+    connect(knbSokudo, &Knob::changed, this, [this] { applyRate(knbSokudo->Position()); });
     // The dial's own handling has run before these.
-    connect(knbOnryo, &TKnob::mousePressed, this,
-            [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { knbOnryoMouseDown(buttons); });
-    connect(knbSokudo, &TKnob::mousePressed, this,
-            [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { knbSokudoMouseDown(buttons); });
-    connect(knbOnryo, &TKnob::wheelTurned, this, [this](int delta) { knbOnryoMouseWheel(delta); });
-    connect(knbSokudo, &TKnob::wheelTurned, this, [this](int delta) { knbSokudoMouseWheel(delta); });
+    connect(knbOnryo, &Knob::mousePressed, this,
+            [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { volumeDialPressed(buttons); });
+    connect(knbSokudo, &Knob::mousePressed, this,
+            [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { rateDialPressed(buttons); });
+    connect(knbOnryo, &Knob::wheelTurned, this, [this](int delta) { volumeDialWheel(delta); });
+    connect(knbSokudo, &Knob::wheelTurned, this, [this](int delta) { rateDialWheel(delta); });
 
-    connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(TrackBar1); });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] { seekBarMoved(); });
     connect(Panel_Video, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pMenuMain->popup(Panel_Video->mapToGlobal(pos)); });
     Panel_Video->installEventFilter(this);
     ProgressBar1->installEventFilter(this);
     qApp->installEventFilter(m_keyPreview.get());
-    connect(acFull, &QAction::triggered, this, [this] { acFullExecute(acFull); });
-    connect(acSave, &QAction::triggered, this, [this] { acSaveExecute(acSave); });
-    connect(pmVMR9, &QAction::triggered, this, [this] { pmVMR9Click(pmVMR9); });
-    connect(pmVMR7, &QAction::triggered, this, [this] { pmVMR7Click(pmVMR7); });
-    connect(pmVideo, &QAction::triggered, this, [this] { pmVideoClick(pmVideo); });
-    connect(pmMedia, &QAction::triggered, this, [this] { pmMediaClick(pmMedia); });
-    connect(pmSubSeleVMR9, &QAction::triggered, this, [this] { pmSubSeleVMR9Click(pmSubSeleVMR9); });
-    connect(pmSubSeleVMR7, &QAction::triggered, this, [this] { pmSubSeleVMR7Click(pmSubSeleVMR7); });
-    connect(pmSubSeleBideo, &QAction::triggered, this, [this] { pmSubSeleBideoClick(pmSubSeleBideo); });
-    connect(pmSubSeleMedia, &QAction::triggered, this, [this] { pmSubSeleMediaClick(pmSubSeleMedia); });
+    connect(acFull, &QAction::triggered, this, [this] { toggleFullScreen(); });
+    connect(acSave, &QAction::triggered, this, [this] { captureCommand(); });
+    connect(pmVMR9, &QAction::triggered, this, [this] { chooseVmr9Capture(); });
+    connect(pmVMR7, &QAction::triggered, this, [this] { chooseVmr7Capture(); });
+    connect(pmVideo, &QAction::triggered, this, [this] { chooseRendererCapture(); });
+    connect(pmMedia, &QAction::triggered, this, [this] { chooseDetectorCapture(); });
+    connect(pmSubSeleVMR9, &QAction::triggered, this, [this] { chooseVmr9CaptureInMenu(); });
+    connect(pmSubSeleVMR7, &QAction::triggered, this, [this] { chooseVmr7CaptureInMenu(); });
+    connect(pmSubSeleBideo, &QAction::triggered, this, [this] { chooseRendererCaptureInMenu(); });
+    connect(pmSubSeleMedia, &QAction::triggered, this, [this] { chooseDetectorCaptureInMenu(); });
     ProgressBar1->setMouseTracking(true);
-    connect(pmAspectSel, &QAction::triggered, this, [this] { pmAspectSelClick(pmAspectSel); });
-    connect(pMenuMain, &QMenu::aboutToShow, this, [this] { pMenuMainPopup(pMenuMain); });
+    connect(pmAspectSel, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
+    connect(pMenuMain, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
     Timer1->start();
     Timer2->start();
 }
 
-bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
+bool MainWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == Panel_Video) {
         switch (e->type()) {
         case QEvent::Resize:
-            Panel_VideoResize(Panel_Video);
+            videoPanelResized();
             break;
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(e);
             m_videoPressed = mouse->button() == Qt::LeftButton;
-            Panel_VideoMouseDown(mouse->button());
+            videoPressed(mouse->button());
             break;
         }
         case QEvent::MouseButtonDblClick:
@@ -316,7 +315,7 @@ bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
             const bool fullScreen = m_session->isFullScreen();
             if (mouse->button() == Qt::LeftButton && m_videoPressed &&
                 (fullScreen || Panel_Video->rect().contains(mouse->position().toPoint())))
-                Panel_VideoClick(Panel_Video);
+                videoClicked();
             m_videoPressed = false;
             break;
         }
@@ -327,19 +326,19 @@ bool TForm0123456789::eventFilter(QObject* watched, QEvent* e)
         switch (e->type()) {
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(e);
-            ProgressBar1MouseDown(mouse->buttons(), qRound(mouse->position().x()));
+            progressBarPressed(mouse->buttons(), qRound(mouse->position().x()));
             break;
         }
         case QEvent::Enter:
-            ProgressBar1MouseEnter(ProgressBar1);
+            progressBarEntered();
             break;
         case QEvent::MouseMove: {
             const auto* mouse = static_cast<QMouseEvent*>(e);
-            ProgressBar1MouseMove(ProgressBar1, qRound(mouse->position().x()), qRound(mouse->position().y()));
+            progressBarHovered(qRound(mouse->position().x()), qRound(mouse->position().y()));
             break;
         }
         case QEvent::Leave:
-            ProgressBar1MouseLeave(ProgressBar1);
+            progressBarLeft();
             break;
         default:
             break;

@@ -1,14 +1,14 @@
 // Program entry: the single-instance rule, the five windows and the hand-over after the loop.
 #include "app/handover.h"
+#include "app/mainwindow.h"
 #include "app/qtjapanese.h"
-#include "app/unit1.h"
 #include "capture/capturecontroller.h"
 #include "platform/media/warmup.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/instancemutex.h"
 #include "playlist/playlist.h"
-#include "settings/about.h"
-#include "settings/okcancl.h"
+#include "settings/aboutbox.h"
+#include "settings/startupnotice.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -75,12 +75,12 @@ int main(int argc, char* argv[])
 
     // The decoders' libraries load on the second core while the windows are built.
     const media::WarmUp mediaWarmUp;
-    auto mainWindow = std::make_unique<TForm0123456789>(arguments);
+    auto mainWindow = std::make_unique<MainWindow>(arguments);
     mainWindow->captureController().captureWindow();
-    auto about = std::make_unique<TAboutBox>();
+    auto about = std::make_unique<AboutBox>();
     mainWindow->setAboutBox(about.get());
     mainWindow->captureController().preview();
-    auto notice = std::make_unique<TOKRightDlg>(mainWindow.get());
+    auto notice = std::make_unique<StartupNotice>(mainWindow.get());
     mainWindow->setStartupNotice(notice.get());
 
     // A take-over instance hands its first path to its own closed window once its loop ends.
@@ -97,7 +97,7 @@ int main(int argc, char* argv[])
         handOverPath = arguments.first();
         const HandOverData data = makeHandOverData(handOverPath);
         try {
-            mainWindow->WMHandoverFile(&data);
+            mainWindow->receiveHandOver(&data);
         } catch (...) {
         }
     };
@@ -122,7 +122,7 @@ int main(int argc, char* argv[])
     server.listen(WindowClass);
     takeOverTurn.unlock();
 
-    QObject::connect(mainWindow.get(), &TForm0123456789::closed, &app, &QCoreApplication::quit);
+    QObject::connect(mainWindow.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
     mainWindow->show();
     const int result = app.exec();
 

@@ -1,4 +1,4 @@
-#include "capture/capt.h"
+#include "capture/capturewindow.h"
 
 #include "capture/grabtext.h"
 #include "platform/system/atomicfile.h"
@@ -29,7 +29,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
 
 } // namespace
 
-TForm_Capture::TForm_Capture(QWidget* parent)
+CaptureWindow::CaptureWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
@@ -43,7 +43,7 @@ TForm_Capture::TForm_Capture(QWidget* parent)
     f.setPixelSize(12);
     setFont(f);
 
-    // FormCreate: the application's icon; Image1 fills what the bottom controls leave free.
+    // startUp: the application's icon; Image1 fills what the bottom controls leave free.
     setWindowIcon(QApplication::windowIcon());
     Image1 = new capture::ImageBox(true, this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -59,10 +59,10 @@ TForm_Capture::TForm_Capture(QWidget* parent)
     Button_Copy = button(Panel1, "Button_Copy", QStringLiteral("コピー"), 55, 50);
     btnGenSave = button(Panel1, "btnGenSave", QStringLiteral("原寸大保存"), 111, 75);
     btnGenCopy = button(Panel1, "btnGenCopy", QStringLiteral("原寸大コピー"), 192, 81);
-    connect(Button_SaveAs, &QPushButton::clicked, this, [this] { Button_SaveAsClick(Button_SaveAs); });
-    connect(Button_Copy, &QPushButton::clicked, this, [this] { Button_CopyClick(Button_Copy); });
-    connect(btnGenSave, &QPushButton::clicked, this, [this] { btnGenSaveClick(btnGenSave); });
-    connect(btnGenCopy, &QPushButton::clicked, this, [this] { btnGenCopyClick(btnGenCopy); });
+    connect(Button_SaveAs, &QPushButton::clicked, this, [this] { saveAtAreaSize(); });
+    connect(Button_Copy, &QPushButton::clicked, this, [this] { copyAtAreaSize(); });
+    connect(btnGenSave, &QPushButton::clicked, this, [this] { saveAtFrameSize(); });
+    connect(btnGenCopy, &QPushButton::clicked, this, [this] { copyAtFrameSize(); });
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -90,16 +90,16 @@ TForm_Capture::TForm_Capture(QWidget* parent)
     resize(320, 253);
 }
 
-TForm_Capture::~TForm_Capture() = default;
+CaptureWindow::~CaptureWindow() = default;
 
-void TForm_Capture::showEvent(QShowEvent* e)
+void CaptureWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        firstShown();
 }
 
-void TForm_Capture::FormShow()
+void CaptureWindow::firstShown()
 {
     // Outer corner on the main window's outer corner, once this window's frame is known too.
     if (m_anchor) {
@@ -113,18 +113,18 @@ void TForm_Capture::FormShow()
     measureArea();
 }
 
-void TForm_Capture::resizeEvent(QResizeEvent* e)
+void CaptureWindow::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     measureArea();
 }
 
-void TForm_Capture::measureArea()
+void CaptureWindow::measureArea()
 {
     m_areaSize = QSize(width(), height() - Panel1Height - StatusBarHeight);
 }
 
-void TForm_Capture::ShowStatus(const QString& text)
+void CaptureWindow::showStatus(const QString& text)
 {
     StatusBar1->showMessage(text);
     // The grab holds the UI thread: paint the line now so that the user sees the progress.
@@ -132,32 +132,32 @@ void TForm_Capture::ShowStatus(const QString& text)
         StatusBar1->repaint();
 }
 
-void TForm_Capture::setPicture(const QImage& image)
+void CaptureWindow::setPicture(const QImage& image)
 {
     Image1->setPicture(image);
 }
 
-bool TForm_Capture::CaptureByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
+bool CaptureWindow::grabByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
 {
     return capture::captureByRenderer(*this, path, kind, seconds);
 }
 
-bool TForm_Capture::CaptureByMediaDet(const QString& path, double seconds)
+bool CaptureWindow::grabByDetector(const QString& path, double seconds)
 {
     return capture::captureByMediaDet(*this, path, seconds);
 }
 
-void TForm_Capture::Image1_to_Image2(int haba, int taka)
+void CaptureWindow::copyToAreaSize(int boxWidth, int boxHeight)
 {
     const QImage& frame = Image1->picture();
-    if (frame.isNull() || haba <= 0 || taka <= 0)
+    if (frame.isNull() || boxWidth <= 0 || boxHeight <= 0)
         return;
-    const QSize box = capture::fitIntoBox(frame.size(), haba, taka);
+    const QSize box = capture::fitIntoBox(frame.size(), boxWidth, boxHeight);
     // Halftone stretching stands as smooth scaling; the frame is enlarged as well as reduced.
     Image2->setPicture(frame.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-QString TForm_Capture::runSaveDialog()
+QString CaptureWindow::runSaveDialog()
 {
     if (askFileName)
         return askFileName(this);
@@ -166,7 +166,7 @@ QString TForm_Capture::runSaveDialog()
     return SaveDialog1->selectedFiles().first();
 }
 
-void TForm_Capture::saveBitmap(const QImage& image, const QString& path)
+void CaptureWindow::saveBitmap(const QImage& image, const QString& path)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -183,33 +183,33 @@ void TForm_Capture::saveBitmap(const QImage& image, const QString& path)
     reportError(text.arg(path, error->reason));
 }
 
-void TForm_Capture::copyBitmap(const QImage& image)
+void CaptureWindow::copyBitmap(const QImage& image)
 {
     QGuiApplication::clipboard()->setImage(image);
     showInfoMessage(this, QStringLiteral("キャプチャー画像をクリップボードへコピーしました"));
 }
 
 // Without a grabbed frame there is nothing to save or copy: the commands do nothing.
-void TForm_Capture::Button_SaveAsClick(QObject*)
+void CaptureWindow::saveAtAreaSize()
 {
     if (Image1->picture().isNull())
         return;
     const QString path = runSaveDialog();
     if (path.isEmpty())
         return;
-    Image1_to_Image2(m_areaSize.width(), m_areaSize.height());
+    copyToAreaSize(m_areaSize.width(), m_areaSize.height());
     saveBitmap(Image2->picture(), path);
 }
 
-void TForm_Capture::Button_CopyClick(QObject*)
+void CaptureWindow::copyAtAreaSize()
 {
     if (Image1->picture().isNull())
         return;
-    Image1_to_Image2(m_areaSize.width(), m_areaSize.height());
+    copyToAreaSize(m_areaSize.width(), m_areaSize.height());
     copyBitmap(Image2->picture());
 }
 
-void TForm_Capture::btnGenSaveClick(QObject*)
+void CaptureWindow::saveAtFrameSize()
 {
     if (Image1->picture().isNull())
         return;
@@ -218,7 +218,7 @@ void TForm_Capture::btnGenSaveClick(QObject*)
         saveBitmap(Image1->picture(), path);
 }
 
-void TForm_Capture::btnGenCopyClick(QObject*)
+void CaptureWindow::copyAtFrameSize()
 {
     if (Image1->picture().isNull())
         return;

@@ -1,5 +1,5 @@
 // The main window's controls, menus and actions, as the layout lays them out.
-#include "app/unit1.h"
+#include "app/mainwindow.h"
 
 #include "widgets/knob.h"
 #include "widgets/progressbar.h"
@@ -90,7 +90,7 @@ void separator(QToolBar* bar)
 
 } // namespace
 
-void TForm0123456789::createLayout()
+void MainWindow::createLayout()
 {
     setWindowTitle(QStringLiteral("Kinovue"));
     QFont f = font();
@@ -127,7 +127,7 @@ void TForm0123456789::createLayout()
 }
 
 // The commands shared by the tool bar, the menus and the keys.
-void TForm0123456789::createActions()
+void MainWindow::createActions()
 {
     acOpen = action(this, "acOpen", QStringLiteral("開く"));
     acPlay = action(this, "acPlay", QStringLiteral("再生"));
@@ -143,7 +143,7 @@ void TForm0123456789::createActions()
 }
 
 // The tool bar along the top.
-void TForm0123456789::createToolBar(QVBoxLayout* column)
+void MainWindow::createToolBar(QVBoxLayout* column)
 {
     ToolBar1 = named(new QToolBar(column->parentWidget()), "ToolBar1");
     ToolBar1->setFixedHeight(31);
@@ -185,7 +185,7 @@ void TForm0123456789::createToolBar(QVBoxLayout* column)
 }
 
 // The playlist's drop-down list under the tool bar.
-void TForm0123456789::createListRow(QVBoxLayout* column)
+void MainWindow::createListRow(QVBoxLayout* column)
 {
     Panel1 = named(new QWidget(column->parentWidget()), "Panel1");
     Panel1->setFixedHeight(25);
@@ -199,7 +199,7 @@ void TForm0123456789::createListRow(QVBoxLayout* column)
 }
 
 // The panel the picture is shown in.
-void TForm0123456789::createVideoPanel(QVBoxLayout* column)
+void MainWindow::createVideoPanel(QVBoxLayout* column)
 {
     Panel_Video = named(new QLabel(column->parentWidget()), "Panel_Video");
     // Seen wherever no picture covers the panel: how to get one there.
@@ -214,16 +214,16 @@ void TForm0123456789::createVideoPanel(QVBoxLayout* column)
 }
 
 // The rate and volume dials at the bottom left.
-void TForm0123456789::createDials(QHBoxLayout* bottom)
+void MainWindow::createDials(QHBoxLayout* bottom)
 {
     Panel4 = named(new QWidget(Panel2), "Panel4");
     Panel4->setFixedWidth(89);
-    knbSokudo = named(new TKnob(Panel4), "knbSokudo");
+    knbSokudo = named(new Knob(Panel4), "knbSokudo");
     knbSokudo->setGeometry(2, 4, 40, 40);
     knbSokudo->setMin(1);
     knbSokudo->setMax(50);
     knbSokudo->setPosition(10);
-    knbOnryo = named(new TKnob(Panel4), "knbOnryo");
+    knbOnryo = named(new Knob(Panel4), "knbOnryo");
     knbOnryo->setGeometry(45, 4, 40, 40);
     knbOnryo->setMin(0);
     knbOnryo->setMax(100);
@@ -232,7 +232,7 @@ void TForm0123456789::createDials(QHBoxLayout* bottom)
 }
 
 // The output level bars beside the dials.
-void TForm0123456789::createMeterBars(QHBoxLayout* bottom)
+void MainWindow::createMeterBars(QHBoxLayout* bottom)
 {
     Panel3 = named(new QWidget(Panel2), "Panel3");
     Panel3->setFixedWidth(42);
@@ -253,7 +253,7 @@ void TForm0123456789::createMeterBars(QHBoxLayout* bottom)
 }
 
 // The seek bar and the progress bar that fill the rest of the bottom row.
-void TForm0123456789::createSeekBars(QHBoxLayout* bottom)
+void MainWindow::createSeekBars(QHBoxLayout* bottom)
 {
     Panel5 = named(new QWidget(Panel2), "Panel5");
     auto* bars = new QVBoxLayout(Panel5);
@@ -265,7 +265,7 @@ void TForm0123456789::createSeekBars(QHBoxLayout* bottom)
     TrackBar1->setPageStep(5);
     TrackBar1->setRange(0, 0);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
-    ProgressBar1 = named(new TProgressBar(Panel5), "ProgressBar1");
+    ProgressBar1 = named(new SeekProgressBar(Panel5), "ProgressBar1");
     ProgressBar1->setFixedHeight(20);
     ProgressBar1->setRange(0, 0);
     ProgressBar1->setValue(0);
@@ -276,7 +276,7 @@ void TForm0123456789::createSeekBars(QHBoxLayout* bottom)
 }
 
 // The status bar's three panels.
-void TForm0123456789::createStatusBar()
+void MainWindow::createStatusBar()
 {
     stBar1 = named(new QStatusBar(this), "stBar1");
     stBar1->setFixedHeight(25);
@@ -292,7 +292,7 @@ void TForm0123456789::createStatusBar()
     setStatusBar(stBar1);
 }
 
-void TForm0123456789::createMenus()
+void MainWindow::createMenus()
 {
     pmenuVMR = named(new QMenu(this), "pmenuVMR");
     pmVMR9 = pmenuVMR->addAction(QStringLiteral("VMR9"));

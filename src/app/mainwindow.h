@@ -22,11 +22,11 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TDropFile;
-class TKnob;
+class FileDropTarget;
+class Knob;
 
-class TAboutBox;
-class TOKRightDlg;
+class AboutBox;
+class StartupNotice;
 
 namespace audio {
 class OutputMeter;
@@ -44,17 +44,16 @@ class Playlist;
 // The main window: owner of the playlist, the current filter graph and nearly all program
 // state. Its handlers are defined in one source file per subsystem (app/, playback/,
 // playlist/, settings/, capture/).
-class TForm0123456789 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     // `appDir` is the folder of the settings and list files; empty means the executable's folder,
     // or the user's configuration folder when the executable's cannot be written.
-    explicit TForm0123456789(const QStringList& arguments, const QString& appDir = {},
-                             QWidget* parent = nullptr);
-    ~TForm0123456789() override;
+    explicit MainWindow(const QStringList& arguments, const QString& appDir = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    std::unique_ptr<TDropFile> FDrop1;
+    std::unique_ptr<FileDropTarget> m_dropTarget;
 
     // --- Controls, named as in the layout (each also carries its name as objectName) ---
     QToolBar* ToolBar1 = nullptr;
@@ -79,8 +78,8 @@ public:
     QWidget* Panel3 = nullptr;
     QWidget* Panel4 = nullptr;
     QWidget* Panel5 = nullptr;
-    TKnob* knbSokudo = nullptr;
-    TKnob* knbOnryo = nullptr;
+    Knob* knbSokudo = nullptr;
+    Knob* knbOnryo = nullptr;
     QProgressBar* pbarVolL = nullptr;
     QProgressBar* pbarVolR = nullptr;
     QSlider* TrackBar1 = nullptr;
@@ -126,103 +125,103 @@ public:
     QAction* pmAbout = nullptr;
 
     // Guards that keep the program's own seek-bar moves apart from the user's.
-    int Timer1Tag = 0;
-    int TrackBar1Tag = 0;
+    int m_updatingBars = 0;
+    int m_userSeeking = 0;
 
     // --- Life cycle (app/) ---
-    void FormCreate();
-    void FormShow();
-    void FormDestroy();
-    bool FormCloseQuery();
+    void startUp();
+    void firstShown();
+    void shutDown();
+    bool canClose();
     // The window's outer rectangle as the settings store it.
     QRect outerBounds() const;
     // The hand-over message handler; returns the message result (always 1).
-    long WMHandoverFile(const HandOverData* data);
+    long receiveHandOver(const HandOverData* data);
 
     // --- Graph and transport (playback/) ---
-    void selectPlay(QObject* sender);
-    void graphClear();
-    void videoClear(QObject* sender);
-    void ComboBox1Select(QObject* sender);
-    void acPlayExecute(QObject* sender);
-    void acPauseExecute(QObject* sender);
-    void acStopExecute(QObject* sender);
+    void playCurrentEntry();
+    void clearGraph();
+    void releaseGraph();
+    void entryChosen();
+    void play();
+    void pause();
+    void stop();
 
     // --- Position and graph events (playback/) ---
-    void Timer1Timer(QObject* sender);
-    void TrackBar1Change(QObject* sender);
+    void updatePosition();
+    void seekBarMoved();
     // The file played to its end: the next entry plays.
     void fileEnded();
 
     // --- Rate, volume, meter (playback/) ---
-    void onryoInit();
-    void sokudoInit();
-    void onryoCyoseiVar(int v);
-    void sokudoHenkoVar(int v);
-    void Timer2Timer(QObject* sender);
-    void knbOnryoMouseDown(Qt::MouseButtons buttons);
-    void knbSokudoMouseDown(Qt::MouseButtons buttons);
-    void knbOnryoMouseWheel(int wheelDelta);
-    void knbSokudoMouseWheel(int wheelDelta);
+    void resetVolumeDial();
+    void resetRateDial();
+    void applyVolume(int v);
+    void applyRate(int v);
+    void updateMeter();
+    void volumeDialPressed(Qt::MouseButtons buttons);
+    void rateDialPressed(Qt::MouseButtons buttons);
+    void volumeDialWheel(int wheelDelta);
+    void rateDialWheel(int wheelDelta);
 
-    void createMeter();
+    void bindOutputMeter();
 
     // --- Video area (playback/) ---
-    void Panel_VideoResize(QObject* sender);
-    void CheckBox_KeepAspectExecute(QObject* sender);
-    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void videoPanelResized();
+    void applyKeepAspect();
+    void handleKey(int key, Qt::KeyboardModifiers shift);
     // `overVideo`: the wheel turned over the full-screen picture, which stands for the panel.
-    void FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos, bool overVideo = false);
-    void Panel_VideoClick(QObject* sender);
-    void Panel_VideoMouseDown(Qt::MouseButton button);
-    void acFullExecute(QObject* sender);
-    void fullKaijo(QObject* sender);
-    void pmAspectSelClick(QObject* sender);
-    void pMenuMainPopup(QObject* sender);
-    void ProgressBar1MouseDown(Qt::MouseButtons buttons, int x);
+    void handleWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos, bool overVideo = false);
+    void videoClicked();
+    void videoPressed(Qt::MouseButton button);
+    void toggleFullScreen();
+    void leaveFullScreen();
+    void toggleAspectFromMenu();
+    void prepareContextMenu();
+    void progressBarPressed(Qt::MouseButtons buttons, int x);
 
     // --- Playlist ---
     // Appends, selects and writes the list file; false when the path was refused or the write
     // failed (both reported).
-    bool comboTuika(QObject* sender, const QString& filmei);
-    void acOpenExecute(QObject* sender);
-    void ueIdou(QObject* sender);
-    void sitaIdou(QObject* sender);
-    void acDeleteExecute(QObject* sender);
-    void acClearExecute(QObject* sender);
-    void Drop1DropReceived(QObject* sender, QWidget* control, const QStringList& fileNames);
+    bool addToPlaylist(const QString& path);
+    void openFile();
+    void moveEntryUp();
+    void moveEntryDown();
+    void removeEntry();
+    void clearPlaylist();
+    void filesDropped(const QStringList& fileNames);
     void createDropTarget();
     void destroyDropTarget();
 
     // --- Capture and preview (capture/) ---
-    void acSaveExecute(QObject* sender);
-    void gamenCapture(QObject* sender);
-    void gamenCapture2(QObject* sender, double jikan);
-    void pmVMR9Click(QObject* sender);
-    void pmVMR7Click(QObject* sender);
-    void pmVideoClick(QObject* sender);
-    void pmMediaClick(QObject* sender);
-    void pmSubSeleVMR9Click(QObject* sender);
-    void pmSubSeleVMR7Click(QObject* sender);
-    void pmSubSeleBideoClick(QObject* sender);
-    void pmSubSeleMediaClick(QObject* sender);
-    void ProgressBar1MouseEnter(QObject* sender);
-    void ProgressBar1MouseMove(QObject* sender, int x, int y);
-    void ProgressBar1MouseLeave(QObject* sender);
+    void captureCommand();
+    void captureAtPosition();
+    void previewFrameAt(double seconds);
+    void chooseVmr9Capture();
+    void chooseVmr7Capture();
+    void chooseRendererCapture();
+    void chooseDetectorCapture();
+    void chooseVmr9CaptureInMenu();
+    void chooseVmr7CaptureInMenu();
+    void chooseRendererCaptureInMenu();
+    void chooseDetectorCaptureInMenu();
+    void progressBarEntered();
+    void progressBarHovered(int x, int y);
+    void progressBarLeft();
 
     // --- Settings (settings/) ---
-    void iniYomu(QObject* sender);
+    void loadSettings();
     // False when a write failed (reported); the close request then does not complete.
-    bool iniKaku(QObject* sender);
-    void styleSetting(QObject* sender);
-    void styleHenko(int ban);
-    void cbxStyleChange(QObject* sender);
-    void acAboutExecute(QObject* sender);
+    bool saveSettings();
+    void fillThemeList();
+    void applyTheme(int ban);
+    void themeChosen();
+    void showAbout();
 
     // The windows made at start-up that the main window shows: the notice (at the first showing,
     // when the settings ask for it) and the About box. Without them, neither is shown.
-    void setStartupNotice(TOKRightDlg* notice);
-    void setAboutBox(TAboutBox* about);
+    void setStartupNotice(StartupNotice* notice);
+    void setAboutBox(AboutBox* about);
 
     // The values of the settings file as they stand (written on close).
     const Settings& settings() const { return m_settings; }
@@ -287,8 +286,8 @@ private:
     Settings m_settings;
     std::unique_ptr<capture::CaptureController> m_capture;
     std::shared_ptr<audio::OutputMeter> m_meter;
-    QPointer<TOKRightDlg> m_notice;
-    QPointer<TAboutBox> m_about;
+    QPointer<StartupNotice> m_notice;
+    QPointer<AboutBox> m_about;
     std::unique_ptr<PlayerSession> m_session;
     std::unique_ptr<Playlist> m_playlist;
     Delivery m_lastDelivery;

@@ -10,20 +10,20 @@ class QPushButton;
 
 // The start-up notice: what rights the program needs and where it keeps its files, and a box to
 // switch it off.
-class TOKRightDlg : public QDialog
+class StartupNotice : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TOKRightDlg(QWidget* parent = nullptr);
+    explicit StartupNotice(QWidget* parent = nullptr);
 
     QFrame* Bevel1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     QPushButton* OKBtn = nullptr;
 
-    void OKBtnClick();
+    void okClicked();
     // Runs however the dialog closes.
-    void FormClose();
+    void recordChoice();
 
     void done(int result) override;
 

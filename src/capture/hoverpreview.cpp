@@ -1,4 +1,4 @@
-#include "capture/capt.h"
+#include "capture/hoverpreview.h"
 
 #include "platform/media/mediadet.h"
 
@@ -7,7 +7,7 @@
 
 // The detector the preview keeps open on the playing file, and what the file looked like on
 // disk when it was opened: a changed path, size or time stamp opens it anew.
-struct TForm_Capture2::Kept
+struct HoverPreview::Kept
 {
     QString path;
     bool exists = false;
@@ -17,7 +17,7 @@ struct TForm_Capture2::Kept
     std::unique_ptr<media::MediaDet> detector;
 };
 
-TForm_Capture2::TForm_Capture2(QWidget* parent)
+HoverPreview::HoverPreview(QWidget* parent)
     : QWidget(parent,
               Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
@@ -31,33 +31,33 @@ TForm_Capture2::TForm_Capture2(QWidget* parent)
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(12);
     setFont(f);
-    // FormCreate: Image2 fills the client area; proportional, drawn from the top-left corner.
+    // startUp: Image2 fills the client area; proportional, drawn from the top-left corner.
     Image2 = new capture::ImageBox(false, this);
     Image2->setObjectName(QStringLiteral("Image2"));
     setFixedSize(200, 112);
     Image2->setGeometry(rect());
 }
 
-TForm_Capture2::~TForm_Capture2() = default;
+HoverPreview::~HoverPreview() = default;
 
-bool TForm_Capture2::CaptureByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
+bool HoverPreview::grabByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
 {
     return capture::captureByRenderer(*this, path, kind, seconds);
 }
 
-bool TForm_Capture2::CaptureByMediaDet(const QString& path, double seconds)
+bool HoverPreview::grabByDetector(const QString& path, double seconds)
 {
     return capture::captureByMediaDet(*this, path, seconds);
 }
 
-void TForm_Capture2::ShowStatus(const QString&) {}
+void HoverPreview::showStatus(const QString&) {}
 
-void TForm_Capture2::setPicture(const QImage& image)
+void HoverPreview::setPicture(const QImage& image)
 {
     Image2->setPicture(image);
 }
 
-media::MediaDet* TForm_Capture2::keptDetector(const QString& path, media::HResult& openResult)
+media::MediaDet* HoverPreview::keptDetector(const QString& path, media::HResult& openResult)
 {
     const QFileInfo info(path);
     const bool exists = info.exists();
@@ -79,7 +79,7 @@ media::MediaDet* TForm_Capture2::keptDetector(const QString& path, media::HResul
     return m_kept->detector.get();
 }
 
-const media::MediaDet* TForm_Capture2::detector() const
+const media::MediaDet* HoverPreview::detector() const
 {
     return m_kept ? m_kept->detector.get() : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "settings/okcancl.h"
+#include "settings/startupnotice.h"
 
 #include "widgets/placement.h"
 
@@ -26,7 +26,7 @@ QString noticeText()
 
 } // namespace
 
-TOKRightDlg::TOKRightDlg(QWidget* parent) : QDialog(parent)
+StartupNotice::StartupNotice(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OKRightDlg"));
     setWindowTitle(QStringLiteral("Kinovue"));
@@ -67,26 +67,26 @@ TOKRightDlg::TOKRightDlg(QWidget* parent) : QDialog(parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(245, 150, 75, 25);
     OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { okClicked(); });
 }
 
-void TOKRightDlg::OKBtnClick()
+void StartupNotice::okClicked()
 {
     accept();
 }
 
-void TOKRightDlg::FormClose()
+void StartupNotice::recordChoice()
 {
     m_showNextTime = !CheckBox1->isChecked();
 }
 
-void TOKRightDlg::done(int result)
+void StartupNotice::done(int result)
 {
-    FormClose();
+    recordChoice();
     QDialog::done(result);
 }
 
-void TOKRightDlg::keyPressEvent(QKeyEvent* e)
+void StartupNotice::keyPressEvent(QKeyEvent* e)
 {
     // There is no cancel: Esc does nothing.
     if (e->key() == Qt::Key_Escape) {
@@ -96,7 +96,7 @@ void TOKRightDlg::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-void TOKRightDlg::showEvent(QShowEvent* e)
+void StartupNotice::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (e->spontaneous())

@@ -1,4 +1,4 @@
-#include "settings/about.h"
+#include "settings/aboutbox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,7 +11,7 @@ namespace {
 const QString Version = QStringLiteral("Kinovue V2.8");
 }
 
-TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog)
+AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Kinovue"));
@@ -55,10 +55,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 50, 0, 0);
     layout->addWidget(Memo1);
-    FormCreate();
+    startUp();
 }
 
-void TAboutBox::FormCreate()
+void AboutBox::startUp()
 {
     Label1->setText(Version);
     Label1->adjustSize();
@@ -69,7 +69,7 @@ void TAboutBox::FormCreate()
     Memo1->moveCursor(QTextCursor::Start);
 }
 
-void TAboutBox::showEvent(QShowEvent* e)
+void AboutBox::showEvent(QShowEvent* e)
 {
     // Centred on the screen the first time; later it comes back where the user left it.
     if (!m_placed) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "capture/grabber.h"
+#include "capture/imagebox.h"
+
+#include <QWidget>
+
+#include <memory>
+
+// The hover preview: a small borderless window above the progress bar.
+class HoverPreview : public QWidget, public capture::GrabHost
+{
+    Q_OBJECT
+public:
+    explicit HoverPreview(QWidget* parent = nullptr);
+    ~HoverPreview() override;
+
+    capture::ImageBox* Image2 = nullptr;
+
+    bool grabByRenderer(const QString& path, media::VideoRendererKind kind, double seconds);
+    bool grabByDetector(const QString& path, double seconds);
+
+    // GrabHost: the status text is built and shown nowhere.
+    void showStatus(const QString& text) override;
+    void setPicture(const QImage& image) override;
+    media::MediaDet* keptDetector(const QString& path, media::HResult& openResult) override;
+
+    // For observers: the grabs asked of the preview and the time of the last one.
+    int GrabCount = 0;
+    double LastGrabTime = -1;
+    // The kept detector (nullptr before the first grab), for measurements.
+    const media::MediaDet* detector() const;
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> m_kept;
+};
