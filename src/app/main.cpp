@@ -37,6 +37,71 @@ void closeForTakeOver(sys::RunningWindow running)
     }
 }
 
+// What this start does: run as the only instance, take over the running window's place (a start
+// with paths), or end at once (it brought the running window forward, or found none).
+enum class Start
+{
+    Alone,
+    TakeOver,
+    Done
+};
+
+Start joinRunningInstance(const sys::InstanceMutex& instanceMutex, const QStringList& arguments,
+                          sys::ExclusiveLock& takeOverTurn)
+{
+    if (!instanceMutex.isValid() || !instanceMutex.alreadyExists())
+        return Start::Alone;
+    // A start with paths takes over, one at a time, each until its own window is up: so no two
+    // take the same window's place, and each finds the window of the one before. The wait is
+    // bounded: one stuck before showing its window (behind a message box) makes this start end
+    // as one that finds no window.
+    if (!arguments.isEmpty()) {
+        takeOverTurn = sys::ExclusiveLock::acquire(MutexName, TakeOverTurnWaitMs);
+        if (!takeOverTurn.isHeld())
+            return Start::Done;
+    }
+    std::optional<sys::RunningWindow> running = sys::RunningWindow::find(WindowClass);
+    if (!running)
+        return Start::Done; // not up yet: this start ends silently, its paths are dropped
+    if (arguments.isEmpty()) {
+        running->setForeground();
+        return Start::Done;
+    }
+    // Blocks until the running instance has written its files and closed (or refused to).
+    closeForTakeOver(std::move(*running));
+    return Start::TakeOver;
+}
+
+// A take-over start hands its first path to its own closed window once its loop ends, once.
+class HandOver
+{
+public:
+    HandOver(bool takeOver, const QStringList& arguments, MainWindow* window)
+        : m_pending(takeOver), m_path(takeOver ? arguments.first() : QString()), m_window(window)
+    {}
+
+    void operator()()
+    {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        // A path the list cannot hold was refused, with its message, when this instance started.
+        if (Playlist::refusal(m_path))
+            return;
+        // The record points into m_path, which lives as long as this object.
+        const HandOverData data = makeHandOverData(m_path);
+        try {
+            m_window->receiveHandOver(&data);
+        } catch (...) {
+        }
+    }
+
+private:
+    bool m_pending;
+    const QString m_path;
+    MainWindow* m_window;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -49,29 +114,11 @@ int main(int argc, char* argv[])
     const QStringList arguments = app.arguments().mid(1);
 
     sys::InstanceMutex instanceMutex = sys::InstanceMutex::create(MutexName);
-    bool takeOver = false;
     sys::ExclusiveLock takeOverTurn;
-    if (instanceMutex.isValid() && instanceMutex.alreadyExists()) {
-        // A start with paths takes over, one at a time, each until its own window is up: so no two
-        // take the same window's place, and each finds the window of the one before. The wait is
-        // bounded: one stuck before showing its window (behind a message box) makes this start end
-        // as one that finds no window.
-        if (!arguments.isEmpty()) {
-            takeOverTurn = sys::ExclusiveLock::acquire(MutexName, TakeOverTurnWaitMs);
-            if (!takeOverTurn.isHeld())
-                return 0;
-        }
-        std::optional<sys::RunningWindow> running = sys::RunningWindow::find(WindowClass);
-        if (!running)
-            return 0; // not up yet: this start ends silently, its paths are dropped
-        if (arguments.isEmpty()) {
-            running->setForeground();
-            return 0;
-        }
-        // Blocks until the running instance has written its files and closed (or refused to).
-        closeForTakeOver(std::move(*running));
-        takeOver = true;
-    }
+    const Start start = joinRunningInstance(instanceMutex, arguments, takeOverTurn);
+    if (start == Start::Done)
+        return 0;
+    const bool takeOver = start == Start::TakeOver;
 
     // The decoders' libraries load on the second core while the windows are built.
     const media::WarmUp mediaWarmUp;
@@ -83,24 +130,7 @@ int main(int argc, char* argv[])
     auto notice = std::make_unique<StartupNotice>(mainWindow.get());
     mainWindow->setStartupNotice(notice.get());
 
-    // A take-over instance hands its first path to its own closed window once its loop ends.
-    // The hand-over record points into this string.
-    QString handOverPath;
-    bool handedOver = false;
-    const auto handOver = [&] {
-        if (!takeOver || handedOver)
-            return;
-        handedOver = true;
-        // A path the list cannot hold was refused, with its message, when this instance started.
-        if (Playlist::refusal(arguments.first()))
-            return;
-        handOverPath = arguments.first();
-        const HandOverData data = makeHandOverData(handOverPath);
-        try {
-            mainWindow->receiveHandOver(&data);
-        } catch (...) {
-        }
-    };
+    HandOver handOver(takeOver, arguments, mainWindow.get());
 
     sys::InstanceServer server;
     server.onForeground = [w = mainWindow.get()] {
