@@ -89,7 +89,7 @@ int main(int argc, char** argv)
 
     std::map<std::string, Result> results;
     auto* rng = QRandomGenerator::global();
-    QProgressBar* bar = w.ProgressBar1;
+    QProgressBar* bar = w.controls().ProgressBar1;
     const double duration = w.session().duration();
     for (int i = 0; i < trials; ++i) {
         // A place at least two frames from either end.

@@ -91,7 +91,7 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, QWid
     connect(m_session.get(), &PlayerSession::ended, this, [this] { fileEnded(); });
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
-    m_playlist = std::make_unique<Playlist>(ComboBox1, listPath());
+    m_playlist = std::make_unique<Playlist>(ui.ComboBox1, listPath());
     createMenus();
     connectHandlers();
     startUp();
@@ -108,12 +108,12 @@ void MainWindow::startUp()
     resetRateDial();
     fillThemeList();
     loadSettings();
-    cbxStyle->setCurrentIndex(m_settings.style);
+    ui.cbxStyle->setCurrentIndex(m_settings.style);
     applyTheme(m_settings.style);
     bindOutputMeter();
-    CheckBox_KeepAspect->setChecked(true);
-    tbAspect->setChecked(true);
-    tbSelect->setText(pmVMR9->text());
+    ui.CheckBox_KeepAspect->setChecked(true);
+    ui.tbAspect->setChecked(true);
+    ui.tbSelect->setText(ui.pmVMR9->text());
     m_capture->setMode(capture::Mode::Vmr9);
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
@@ -124,8 +124,8 @@ void MainWindow::startUp()
         if (m_playlist->append(argument) == Playlist::Added::WriteFailed)
             break;
     }
-    if (ComboBox1->count() > 0) {
-        ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+    if (ui.ComboBox1->count() > 0) {
+        ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
         playCurrentEntry();
     }
     createDropTarget();
@@ -218,12 +218,12 @@ bool MainWindow::event(QEvent* e)
 
 QString MainWindow::statusText(int i) const
 {
-    return stPanels[i]->text();
+    return ui.stPanels[i]->text();
 }
 
 void MainWindow::setStatusText(int i, const QString& text)
 {
-    stPanels[i]->setText(text);
+    ui.stPanels[i]->setText(text);
 }
 
 QString MainWindow::settingsPath() const
@@ -240,61 +240,61 @@ QString MainWindow::listPath() const
 
 void MainWindow::connectHandlers()
 {
-    connect(acPlay, &QAction::triggered, this, [this] { play(); });
-    connect(acPause, &QAction::triggered, this, [this] { pause(); });
-    connect(acStop, &QAction::triggered, this, [this] { stop(); });
-    connect(acOpen, &QAction::triggered, this, [this] { openFile(); });
-    connect(acDelete, &QAction::triggered, this, [this] { removeEntry(); });
-    connect(acClear, &QAction::triggered, this, [this] { clearPlaylist(); });
-    connect(acAbout, &QAction::triggered, this, [this] { showAbout(); });
-    connect(CheckBox_KeepAspect, &QAction::triggered, this, [this] { applyKeepAspect(); });
-    connect(tbUehe, &QToolButton::clicked, this, [this] { moveEntryUp(); });
-    connect(tbSitahe, &QToolButton::clicked, this, [this] { moveEntryDown(); });
-    connect(pmUehe, &QAction::triggered, this, [this] { moveEntryUp(); });
-    connect(pmSitahe, &QAction::triggered, this, [this] { moveEntryDown(); });
-    connect(pmSakujo, &QAction::triggered, this, [this] { removeEntry(); });
-    connect(pmAllClear, &QAction::triggered, this, [this] { clearPlaylist(); });
+    connect(ui.acPlay, &QAction::triggered, this, [this] { play(); });
+    connect(ui.acPause, &QAction::triggered, this, [this] { pause(); });
+    connect(ui.acStop, &QAction::triggered, this, [this] { stop(); });
+    connect(ui.acOpen, &QAction::triggered, this, [this] { openFile(); });
+    connect(ui.acDelete, &QAction::triggered, this, [this] { removeEntry(); });
+    connect(ui.acClear, &QAction::triggered, this, [this] { clearPlaylist(); });
+    connect(ui.acAbout, &QAction::triggered, this, [this] { showAbout(); });
+    connect(ui.CheckBox_KeepAspect, &QAction::triggered, this, [this] { applyKeepAspect(); });
+    connect(ui.tbUehe, &QToolButton::clicked, this, [this] { moveEntryUp(); });
+    connect(ui.tbSitahe, &QToolButton::clicked, this, [this] { moveEntryDown(); });
+    connect(ui.pmUehe, &QAction::triggered, this, [this] { moveEntryUp(); });
+    connect(ui.pmSitahe, &QAction::triggered, this, [this] { moveEntryDown(); });
+    connect(ui.pmSakujo, &QAction::triggered, this, [this] { removeEntry(); });
+    connect(ui.pmAllClear, &QAction::triggered, this, [this] { clearPlaylist(); });
     // A user's pick only: setting the selection from code must not open anything.
-    connect(ComboBox1, &QComboBox::activated, this, [this] { entryChosen(); });
-    connect(cbxStyle, &QComboBox::activated, this, [this] { themeChosen(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { updatePosition(); });
-    connect(Timer2, &QTimer::timeout, this, [this] { updateMeter(); });
-    connect(knbOnryo, &Knob::changed, this, [this] { applyVolume(knbOnryo->Position()); });
-    connect(knbSokudo, &Knob::changed, this, [this] { applyRate(knbSokudo->Position()); });
+    connect(ui.ComboBox1, &QComboBox::activated, this, [this] { entryChosen(); });
+    connect(ui.cbxStyle, &QComboBox::activated, this, [this] { themeChosen(); });
+    connect(ui.Timer1, &QTimer::timeout, this, [this] { updatePosition(); });
+    connect(ui.Timer2, &QTimer::timeout, this, [this] { updateMeter(); });
+    connect(ui.knbOnryo, &Knob::changed, this, [this] { applyVolume(ui.knbOnryo->Position()); });
+    connect(ui.knbSokudo, &Knob::changed, this, [this] { applyRate(ui.knbSokudo->Position()); });
     // The dial's own handling has run before these.
-    connect(knbOnryo, &Knob::mousePressed, this,
+    connect(ui.knbOnryo, &Knob::mousePressed, this,
             [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { volumeDialPressed(buttons); });
-    connect(knbSokudo, &Knob::mousePressed, this,
+    connect(ui.knbSokudo, &Knob::mousePressed, this,
             [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { rateDialPressed(buttons); });
-    connect(knbOnryo, &Knob::wheelTurned, this, [this](int delta) { volumeDialWheel(delta); });
-    connect(knbSokudo, &Knob::wheelTurned, this, [this](int delta) { rateDialWheel(delta); });
+    connect(ui.knbOnryo, &Knob::wheelTurned, this, [this](int delta) { volumeDialWheel(delta); });
+    connect(ui.knbSokudo, &Knob::wheelTurned, this, [this](int delta) { rateDialWheel(delta); });
 
-    connect(TrackBar1, &QSlider::valueChanged, this, [this] { seekBarMoved(); });
-    connect(Panel_Video, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pMenuMain->popup(Panel_Video->mapToGlobal(pos)); });
-    Panel_Video->installEventFilter(this);
-    ProgressBar1->installEventFilter(this);
+    connect(ui.TrackBar1, &QSlider::valueChanged, this, [this] { seekBarMoved(); });
+    connect(ui.Panel_Video, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ui.pMenuMain->popup(ui.Panel_Video->mapToGlobal(pos)); });
+    ui.Panel_Video->installEventFilter(this);
+    ui.ProgressBar1->installEventFilter(this);
     qApp->installEventFilter(m_keyPreview.get());
-    connect(acFull, &QAction::triggered, this, [this] { toggleFullScreen(); });
-    connect(acSave, &QAction::triggered, this, [this] { captureCommand(); });
-    connect(pmVMR9, &QAction::triggered, this, [this] { chooseVmr9Capture(); });
-    connect(pmVMR7, &QAction::triggered, this, [this] { chooseVmr7Capture(); });
-    connect(pmVideo, &QAction::triggered, this, [this] { chooseRendererCapture(); });
-    connect(pmMedia, &QAction::triggered, this, [this] { chooseDetectorCapture(); });
-    connect(pmSubSeleVMR9, &QAction::triggered, this, [this] { chooseVmr9CaptureInMenu(); });
-    connect(pmSubSeleVMR7, &QAction::triggered, this, [this] { chooseVmr7CaptureInMenu(); });
-    connect(pmSubSeleBideo, &QAction::triggered, this, [this] { chooseRendererCaptureInMenu(); });
-    connect(pmSubSeleMedia, &QAction::triggered, this, [this] { chooseDetectorCaptureInMenu(); });
-    ProgressBar1->setMouseTracking(true);
-    connect(pmAspectSel, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
-    connect(pMenuMain, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
-    Timer1->start();
-    Timer2->start();
+    connect(ui.acFull, &QAction::triggered, this, [this] { toggleFullScreen(); });
+    connect(ui.acSave, &QAction::triggered, this, [this] { captureCommand(); });
+    connect(ui.pmVMR9, &QAction::triggered, this, [this] { chooseVmr9Capture(); });
+    connect(ui.pmVMR7, &QAction::triggered, this, [this] { chooseVmr7Capture(); });
+    connect(ui.pmVideo, &QAction::triggered, this, [this] { chooseRendererCapture(); });
+    connect(ui.pmMedia, &QAction::triggered, this, [this] { chooseDetectorCapture(); });
+    connect(ui.pmSubSeleVMR9, &QAction::triggered, this, [this] { chooseVmr9CaptureInMenu(); });
+    connect(ui.pmSubSeleVMR7, &QAction::triggered, this, [this] { chooseVmr7CaptureInMenu(); });
+    connect(ui.pmSubSeleBideo, &QAction::triggered, this, [this] { chooseRendererCaptureInMenu(); });
+    connect(ui.pmSubSeleMedia, &QAction::triggered, this, [this] { chooseDetectorCaptureInMenu(); });
+    ui.ProgressBar1->setMouseTracking(true);
+    connect(ui.pmAspectSel, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
+    connect(ui.pMenuMain, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
+    ui.Timer1->start();
+    ui.Timer2->start();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == Panel_Video) {
+    if (watched == ui.Panel_Video) {
         switch (e->type()) {
         case QEvent::Resize:
             videoPanelResized();
@@ -314,7 +314,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
             // which in full screen covers the screen and stands for the whole panel.
             const bool fullScreen = m_session->isFullScreen();
             if (mouse->button() == Qt::LeftButton && m_videoPressed &&
-                (fullScreen || Panel_Video->rect().contains(mouse->position().toPoint())))
+                (fullScreen || ui.Panel_Video->rect().contains(mouse->position().toPoint())))
                 videoClicked();
             m_videoPressed = false;
             break;
@@ -322,7 +322,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
         default:
             break;
         }
-    } else if (watched == ProgressBar1) {
+    } else if (watched == ui.ProgressBar1) {
         switch (e->type()) {
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(e);

@@ -2,6 +2,8 @@
 
 #include "settings/settings.h"
 
+#include "app/mainwindowcontrols.h"
+
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
@@ -54,75 +56,6 @@ public:
     ~MainWindow() override;
 
     std::unique_ptr<FileDropTarget> m_dropTarget;
-
-    // --- Controls, named as in the layout (each also carries its name as objectName) ---
-    QToolBar* ToolBar1 = nullptr;
-    QToolButton* tbOpen = nullptr;
-    QToolButton* tbPlay = nullptr;
-    QToolButton* tbPause = nullptr;
-    QToolButton* tbStop = nullptr;
-    QToolButton* tbUehe = nullptr;
-    QToolButton* tbSitahe = nullptr;
-    QToolButton* tbDelete = nullptr;
-    QToolButton* tbClear = nullptr;
-    QToolButton* tbSelect = nullptr;
-    QToolButton* tbCapture = nullptr;
-    QToolButton* tbFull = nullptr;
-    QToolButton* tbAspect = nullptr;
-    QComboBox* cbxStyle = nullptr;
-    QToolButton* tbAbout = nullptr;
-    QWidget* Panel1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QLabel* Panel_Video = nullptr;
-    QWidget* Panel2 = nullptr;
-    QWidget* Panel3 = nullptr;
-    QWidget* Panel4 = nullptr;
-    QWidget* Panel5 = nullptr;
-    Knob* knbSokudo = nullptr;
-    Knob* knbOnryo = nullptr;
-    QProgressBar* pbarVolL = nullptr;
-    QProgressBar* pbarVolR = nullptr;
-    QSlider* TrackBar1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QStatusBar* stBar1 = nullptr;
-    QLabel* stPanels[3] = {};
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-
-    QAction* acOpen = nullptr;
-    QAction* acPlay = nullptr;
-    QAction* acPause = nullptr;
-    QAction* acStop = nullptr;
-    QAction* acDelete = nullptr;
-    QAction* acClear = nullptr;
-    QAction* CheckBox_KeepAspect = nullptr;
-    QAction* acAbout = nullptr;
-    QAction* acSave = nullptr;
-    QAction* acFull = nullptr;
-
-    QMenu* pmenuVMR = nullptr;
-    QAction* pmVMR9 = nullptr;
-    QAction* pmVMR7 = nullptr;
-    QAction* pmVideo = nullptr;
-    QAction* pmMedia = nullptr;
-    QMenu* pMenuMain = nullptr;
-    QAction* pmOpen = nullptr;
-    QAction* pmPlay = nullptr;
-    QAction* pmPause = nullptr;
-    QAction* pmStop = nullptr;
-    QAction* pmUehe = nullptr;
-    QAction* pmSitahe = nullptr;
-    QAction* pmSakujo = nullptr;
-    QAction* pmAllClear = nullptr;
-    QMenu* pmSelectVMR = nullptr;
-    QAction* pmSubSeleVMR9 = nullptr;
-    QAction* pmSubSeleVMR7 = nullptr;
-    QAction* pmSubSeleBideo = nullptr;
-    QAction* pmSubSeleMedia = nullptr;
-    QAction* pmSave = nullptr;
-    QAction* pmFull = nullptr;
-    QAction* pmAspectSel = nullptr;
-    QAction* pmAbout = nullptr;
 
     // Guards that keep the program's own seek-bar moves apart from the user's.
     int m_updatingBars = 0;
@@ -229,6 +162,9 @@ public:
     // The default output's peak meter, bound at start-up; empty without a sound server.
     const std::shared_ptr<audio::OutputMeter>& outputMeter() const { return m_meter; }
     void releaseOutputMeter() { m_meter.reset(); }
+    // The controls, by their names in the layout.
+    const MainWindowControls& controls() const { return ui; }
+
     // The media graph and its transport.
     PlayerSession& session() { return *m_session; }
     Playlist& playlist() { return *m_playlist; }
@@ -288,6 +224,7 @@ private:
     std::shared_ptr<audio::OutputMeter> m_meter;
     QPointer<StartupNotice> m_notice;
     QPointer<AboutBox> m_about;
+    MainWindowControls ui;
     std::unique_ptr<PlayerSession> m_session;
     std::unique_ptr<Playlist> m_playlist;
     Delivery m_lastDelivery;

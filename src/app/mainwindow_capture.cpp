@@ -74,50 +74,50 @@ void MainWindow::previewFrameAt(double seconds)
 void MainWindow::chooseVmr9Capture()
 {
     m_capture->setMode(capture::Mode::Vmr9);
-    tbSelect->setText(pmVMR9->text());
+    ui.tbSelect->setText(ui.pmVMR9->text());
 }
 
 void MainWindow::chooseVmr7Capture()
 {
     m_capture->setMode(capture::Mode::Vmr7);
-    tbSelect->setText(pmVMR7->text());
+    ui.tbSelect->setText(ui.pmVMR7->text());
 }
 
 void MainWindow::chooseRendererCapture()
 {
     m_capture->setMode(capture::Mode::VideoRenderer);
-    tbSelect->setText(pmVideo->text());
+    ui.tbSelect->setText(ui.pmVideo->text());
 }
 
 void MainWindow::chooseDetectorCapture()
 {
     m_capture->setMode(capture::Mode::MediaDetector);
-    tbSelect->setText(pmMedia->text());
+    ui.tbSelect->setText(ui.pmMedia->text());
 }
 
 // The context menu's items take their captions from the tool bar's menu too.
 void MainWindow::chooseVmr9CaptureInMenu()
 {
     chooseVmr9Capture();
-    pmSelectVMR->setTitle(tbSelect->text());
+    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
 }
 
 void MainWindow::chooseVmr7CaptureInMenu()
 {
     chooseVmr7Capture();
-    pmSelectVMR->setTitle(tbSelect->text());
+    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
 }
 
 void MainWindow::chooseRendererCaptureInMenu()
 {
     chooseRendererCapture();
-    pmSelectVMR->setTitle(tbSelect->text());
+    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
 }
 
 void MainWindow::chooseDetectorCaptureInMenu()
 {
     chooseDetectorCapture();
-    pmSelectVMR->setTitle(tbSelect->text());
+    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
 }
 
 void MainWindow::progressBarEntered()
@@ -130,7 +130,7 @@ void MainWindow::progressBarEntered()
         return;
     HoverPreview* preview = m_capture->preview();
     preview->show();
-    placePreview(preview, cursor, ProgressBar1);
+    placePreview(preview, cursor, ui.ProgressBar1);
     // Entering shows the start of the file, wherever the pointer enters.
     try {
         previewFrameAt(0);
@@ -148,12 +148,12 @@ void MainWindow::progressBarHovered(int x, int)
     // A purely vertical movement neither moves the preview nor grabs.
     if (cursor.x() == m_capture->lastHoverX())
         return;
-    placePreview(preview, cursor, ProgressBar1);
+    placePreview(preview, cursor, ui.ProgressBar1);
     // Every error here is discarded; the last x then stays, so the same x is tried again.
     try {
         if (!m_session->hasGraph())
             return;
-        const int width = ProgressBar1->width();
+        const int width = ui.ProgressBar1->width();
         if (width == 0)
             return;
         const double seconds = m_session->duration() * (double(x) / width);

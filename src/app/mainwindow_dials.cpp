@@ -23,15 +23,15 @@ int sign(int v)
 void MainWindow::resetVolumeDial()
 {
     m_settings.volume = 50;
-    knbOnryo->setPosition(50);
-    knbOnryo->setToolTip(volumeHint(50));
+    ui.knbOnryo->setPosition(50);
+    ui.knbOnryo->setToolTip(volumeHint(50));
 }
 
 void MainWindow::resetRateDial()
 {
     m_settings.rate = 10;
-    knbSokudo->setPosition(10);
-    knbSokudo->setToolTip(ratePhrase());
+    ui.knbSokudo->setPosition(10);
+    ui.knbSokudo->setToolTip(ratePhrase());
 }
 
 void MainWindow::applyVolume(int v)
@@ -40,41 +40,41 @@ void MainWindow::applyVolume(int v)
         return;
     m_session->setVolume(volumeForLevel(v));
     m_settings.volume = v;
-    knbOnryo->setToolTip(volumeHint(v));
+    ui.knbOnryo->setToolTip(volumeHint(v));
 }
 
 void MainWindow::applyRate(int v)
 {
     if (!m_session->isOpen())
         return;
-    m_session->setRate(knbSokudo->Position() / 10.0);
+    m_session->setRate(ui.knbSokudo->Position() / 10.0);
     m_settings.rate = v;
-    knbSokudo->setToolTip(rateHint(v / 10.0));
-    knbSokudo->setLineColor(knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));
+    ui.knbSokudo->setToolTip(rateHint(v / 10.0));
+    ui.knbSokudo->setLineColor(ui.knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));
 }
 
 void MainWindow::volumeDialPressed(Qt::MouseButtons buttons)
 {
     if (buttons & Qt::MiddleButton)
-        knbOnryo->setPosition(0); // mute, applied through the change event
+        ui.knbOnryo->setPosition(0); // mute, applied through the change event
 }
 
 void MainWindow::rateDialPressed(Qt::MouseButtons buttons)
 {
     if (buttons & Qt::MiddleButton)
-        knbSokudo->setPosition(10); // normal speed
+        ui.knbSokudo->setPosition(10); // normal speed
 }
 
 void MainWindow::volumeDialWheel(int wheelDelta)
 {
-    knbOnryo->setPosition(knbOnryo->Position() + 5 * sign(wheelDelta));
-    applyVolume(knbOnryo->Position());
+    ui.knbOnryo->setPosition(ui.knbOnryo->Position() + 5 * sign(wheelDelta));
+    applyVolume(ui.knbOnryo->Position());
 }
 
 void MainWindow::rateDialWheel(int wheelDelta)
 {
-    knbSokudo->setPosition(knbSokudo->Position() + sign(wheelDelta));
-    applyRate(knbSokudo->Position());
+    ui.knbSokudo->setPosition(ui.knbSokudo->Position() + sign(wheelDelta));
+    applyRate(ui.knbSokudo->Position());
 }
 
 void MainWindow::bindOutputMeter()
@@ -94,6 +94,6 @@ void MainWindow::updateMeter()
     if (peaks.empty())
         return;
     // A one-channel output shows on both bars.
-    pbarVolL->setValue(meterLevel(peaks[0]));
-    pbarVolR->setValue(meterLevel(peaks.size() > 1 ? peaks[1] : peaks[0]));
+    ui.pbarVolL->setValue(meterLevel(peaks[0]));
+    ui.pbarVolR->setValue(meterLevel(peaks.size() > 1 ? peaks[1] : peaks[0]));
 }

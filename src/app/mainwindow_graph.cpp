@@ -16,14 +16,14 @@
 
 void MainWindow::playCurrentEntry()
 {
-    if (ComboBox1->count() == 0)
+    if (ui.ComboBox1->count() == 0)
         return;
     clearGraph();
-    const QString path = ComboBox1->currentText();
-    if (!m_session->open(path, Panel_Video, CheckBox_KeepAspect->isChecked())) {
+    const QString path = ui.ComboBox1->currentText();
+    if (!m_session->open(path, ui.Panel_Video, ui.CheckBox_KeepAspect->isChecked())) {
         showInfoMessage(this, path + QLatin1Char('\r') + QStringLiteral("は開けません"));
-        ComboBox1->removeItem(ComboBox1->currentIndex());
-        ComboBox1->setCurrentIndex(-1);
+        ui.ComboBox1->removeItem(ui.ComboBox1->currentIndex());
+        ui.ComboBox1->setCurrentIndex(-1);
         m_playlist->save();
         return;
     }
@@ -36,13 +36,13 @@ void MainWindow::playCurrentEntry()
                          ? QString()
                          : QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
     const int seconds = static_cast<int>(m_session->duration()); // truncated
-    TrackBar1->setMaximum(seconds);
-    ProgressBar1->setMaximum(seconds);
+    ui.TrackBar1->setMaximum(seconds);
+    ui.ProgressBar1->setMaximum(seconds);
 
     stop();
     play();
-    applyVolume(knbOnryo->Position());
-    applyRate(knbSokudo->Position());
+    applyVolume(ui.knbOnryo->Position());
+    applyRate(ui.knbSokudo->Position());
 }
 
 void MainWindow::entryChosen()
@@ -52,7 +52,7 @@ void MainWindow::entryChosen()
 
 void MainWindow::clearGraph()
 {
-    Timer1->stop();
+    ui.Timer1->stop();
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
     m_session->clear();
@@ -67,7 +67,7 @@ void MainWindow::releaseGraph()
 void MainWindow::play()
 {
     if (m_session->play())
-        Timer1->start();
+        ui.Timer1->start();
 }
 
 void MainWindow::pause()
@@ -81,6 +81,6 @@ void MainWindow::stop()
         return;
     m_session->stop();
     m_updatingBars = 1;
-    TrackBar1->setValue(0);
+    ui.TrackBar1->setValue(0);
     m_updatingBars = 0;
 }

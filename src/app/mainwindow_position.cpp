@@ -34,9 +34,9 @@ void MainWindow::updatePosition()
     const double duration = m_session->duration();
     const double position = m_session->position();
     setStatusText(1, FormatHms(position) + QLatin1Char('/') + FormatHms(duration));
-    ProgressBar1->setValue(wholeSeconds(position));
-    if (!IsSeekDragging(TrackBar1))
-        TrackBar1->setValue(wholeSeconds(position));
+    ui.ProgressBar1->setValue(wholeSeconds(position));
+    if (!IsSeekDragging(ui.TrackBar1))
+        ui.TrackBar1->setValue(wholeSeconds(position));
     m_updatingBars = 0;
 }
 
@@ -45,14 +45,14 @@ void MainWindow::seekBarMoved()
     if (m_updatingBars == 1)
         return;
     m_userSeeking = 1;
-    m_session->seek(TrackBar1->value());
+    m_session->seek(ui.TrackBar1->value());
     m_userSeeking = 0;
 }
 
 void MainWindow::fileEnded()
 {
     // The next entry, the first after the last; an emptied list clears the graph.
-    if (ComboBox1->count() == 0) {
+    if (ui.ComboBox1->count() == 0) {
         clearGraph();
         return;
     }
@@ -64,7 +64,7 @@ void MainWindow::progressBarPressed(Qt::MouseButtons buttons, int x)
 {
     if (!(buttons & Qt::LeftButton) || !m_session->isOpen())
         return;
-    const int width = ProgressBar1->width();
+    const int width = ui.ProgressBar1->width();
     if (width <= 0)
         return;
     m_session->seek(m_session->duration() * (double(x) / width));

@@ -9,8 +9,8 @@
 void MainWindow::loadSettings()
 {
     m_settings = readSettings(settingsPath());
-    knbSokudo->setPosition(m_settings.rate);
-    knbOnryo->setPosition(m_settings.volume);
+    ui.knbSokudo->setPosition(m_settings.rate);
+    ui.knbOnryo->setPosition(m_settings.volume);
 }
 
 bool MainWindow::saveSettings()

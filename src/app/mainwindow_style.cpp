@@ -8,8 +8,8 @@
 
 void MainWindow::fillThemeList()
 {
-    cbxStyle->addItems(ThemeManager::styleNames());
-    cbxStyle->setCurrentIndex(cbxStyle->findText(ThemeManager::activeStyleName()));
+    ui.cbxStyle->addItems(ThemeManager::styleNames());
+    ui.cbxStyle->setCurrentIndex(ui.cbxStyle->findText(ThemeManager::activeStyleName()));
     // A damaged theme table still lets the program start, in the look it has.
     if (const QString error = ThemeManager::dataError(); !error.isEmpty())
         reportError(error);
@@ -17,13 +17,13 @@ void MainWindow::fillThemeList()
 
 void MainWindow::applyTheme(int ban)
 {
-    const QString name = ban >= 0 && ban < cbxStyle->count() ? cbxStyle->itemText(ban) : QString();
+    const QString name = ban >= 0 && ban < ui.cbxStyle->count() ? ui.cbxStyle->itemText(ban) : QString();
     ThemeManager::trySetStyle(name);
 }
 
 void MainWindow::themeChosen()
 {
-    const int i = cbxStyle->currentIndex();
+    const int i = ui.cbxStyle->currentIndex();
     if (i == m_settings.style)
         return;
     applyTheme(i);

@@ -13,22 +13,22 @@ using namespace media;
 
 void MainWindow::videoPanelResized()
 {
-    m_session->setVideoRect(Panel_Video->width(), Panel_Video->height());
+    m_session->setVideoRect(ui.Panel_Video->width(), ui.Panel_Video->height());
 }
 
 void MainWindow::applyKeepAspect()
 {
-    m_session->setKeepAspect(CheckBox_KeepAspect->isChecked());
+    m_session->setKeepAspect(ui.CheckBox_KeepAspect->isChecked());
 }
 
 void MainWindow::toggleAspectFromMenu()
 {
-    tbAspect->click();
+    ui.tbAspect->click();
 }
 
 void MainWindow::prepareContextMenu()
 {
-    const QAction* modes[] = {pmVMR9, pmVMR7, pmVideo, pmMedia};
-    pmSelectVMR->setTitle(modes[static_cast<int>(m_capture->mode())]->text());
-    pmAspectSel->setChecked(tbAspect->isChecked());
+    const QAction* modes[] = {ui.pmVMR9, ui.pmVMR7, ui.pmVideo, ui.pmMedia};
+    ui.pmSelectVMR->setTitle(modes[static_cast<int>(m_capture->mode())]->text());
+    ui.pmAspectSel->setChecked(ui.tbAspect->isChecked());
 }

@@ -46,11 +46,11 @@ private Q_SLOTS:
 
         QTest::keyClick(v, Qt::Key_Escape);
         QTRY_VERIFY(!v->isWindow());
-        QCOMPARE(v->parentWidget(), w->Panel_Video);
+        QCOMPARE(v->parentWidget(), w->controls().Panel_Video);
         QTRY_COMPARE(v->geometry(), windowed);
 
         // A second middle click in full screen leaves it too.
-        w->acFull->trigger();
+        w->controls().acFull->trigger();
         QTRY_VERIFY(v->isWindow());
         QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
         QTRY_VERIFY(!v->isWindow());
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void withoutAFileNothingHappens()
     {
         auto w = m_fx->create();
-        w->acFull->trigger();
+        w->controls().acFull->trigger();
         w->leaveFullScreen();
         QVERIFY(w->isVisible());
     }

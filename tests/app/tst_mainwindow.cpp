@@ -43,17 +43,17 @@ private Q_SLOTS:
     void firstStartWithNothing()
     {
         auto w = create();
-        QCOMPARE(w->ComboBox1->count(), 0);
-        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QCOMPARE(w->controls().ComboBox1->count(), 0);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
         QVERIFY(!w->session().graph());
-        QVERIFY(w->CheckBox_KeepAspect->isChecked());
-        QVERIFY(w->tbAspect->isChecked());
-        QCOMPARE(w->tbSelect->text(), QStringLiteral("VMR9"));
+        QVERIFY(w->controls().CheckBox_KeepAspect->isChecked());
+        QVERIFY(w->controls().tbAspect->isChecked());
+        QCOMPARE(w->controls().tbSelect->text(), QStringLiteral("VMR9"));
         QCOMPARE(w->captureController().mode(), capture::Mode::Vmr9);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
-        QCOMPARE(w->knbSokudo->Position(), 10);
-        QCOMPARE(w->knbOnryo->Position(), 50);
+        QCOMPARE(w->controls().knbSokudo->Position(), 10);
+        QCOMPARE(w->controls().knbOnryo->Position(), 50);
         QVERIFY(w->settings().showNotice);
         QVERIFY(!w->session().isOpen());
         // Transport without a graph does nothing.
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(bool, notice);
         writeFile(m_fx->iniPath(), ini);
         auto w = create();
-        QCOMPARE(w->knbSokudo->Position(), rateDial);
+        QCOMPARE(w->controls().knbSokudo->Position(), rateDial);
         // Until a file is opened the dial's change reaches nothing, so the read value stays.
         QCOMPARE(w->settings().rate, rateSetting);
         QCOMPARE(w->settings().showNotice, notice);
@@ -167,8 +167,8 @@ private Q_SLOTS:
                                   fixturePath("clip720.mp4")};
         writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
         auto w = create();
-        QCOMPARE(WindowFixture::items(w->ComboBox1), entries);
-        QCOMPARE(w->ComboBox1->currentIndex(), 2);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), entries);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 2);
         QVERIFY(w->session().graph());
         QCOMPARE(w->session().path(), entries[2]);
         QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
@@ -177,8 +177,8 @@ private Q_SLOTS:
         QCOMPARE(w->statusText(0), QStringLiteral("1280×720"));
         QCOMPARE(w->statusText(2), QStringLiteral("clip720.mp4"));
         QCOMPARE(w->windowTitle(), QFileInfo(entries[2]).absolutePath());
-        QCOMPARE(w->TrackBar1->maximum(), 4);
-        QCOMPARE(w->ProgressBar1->maximum(), 4);
+        QCOMPARE(w->controls().TrackBar1->maximum(), 4);
+        QCOMPARE(w->controls().ProgressBar1->maximum(), 4);
         // The list was only read: the file is unchanged.
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(entries));
     }
@@ -190,8 +190,8 @@ private Q_SLOTS:
         const QStringList args{fixturePath("audio.m4a"), fixturePath("clip720.mp4")};
         auto w = create(args);
         const QStringList expected{fixturePath("clip_b.mp4"), args[0], args[1]};
-        QCOMPARE(WindowFixture::items(w->ComboBox1), expected);
-        QCOMPARE(w->ComboBox1->currentIndex(), 2);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), expected);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 2);
         QCOMPARE(w->session().path(), args[1]);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
     }
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(w->session().graph());
         QCOMPARE(w->statusText(0), QString());
         QCOMPARE(w->statusText(2), QStringLiteral("audio.m4a"));
-        QCOMPARE(w->TrackBar1->maximum(), 3);
+        QCOMPARE(w->controls().TrackBar1->maximum(), 3);
         std::vector<std::shared_ptr<media::Pin>> pins;
         w->session().videoRenderer()->enumPins(pins);
         QCOMPARE(pins.size(), size_t(1));
@@ -234,8 +234,8 @@ private Q_SLOTS:
         QCOMPARE(watcher.texts, QStringList{bad + QStringLiteral("\rは開けません")});
         QCOMPARE(watcher.captions, QStringList{"Kinovue"});
         QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
-        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{good});
-        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{good});
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({good}));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QTRY_VERIFY((w->session().graph()->currentPosition(position), position > 0.5));
         w->stop();
         QVERIFY(!w->session().isPlaying());
-        QCOMPARE(w->TrackBar1->value(), 0);
+        QCOMPARE(w->controls().TrackBar1->value(), 0);
         QCOMPARE(w->session().graph()->state(), media::FilterState::Stopped);
         w->session().graph()->currentPosition(position);
         QCOMPARE(position, 0.0);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(renderer);
         const QRect picture = renderer->window()->pictureRect();
         QVERIFY(!picture.isEmpty());
-        QTRY_COMPARE(readBarcode(w->Panel_Video->grab().toImage(), picture), 0);
+        QTRY_COMPARE(readBarcode(w->controls().Panel_Video->grab().toImage(), picture), 0);
     }
 
     void handOverAppendsWithoutPlaying()
@@ -288,13 +288,13 @@ private Q_SLOTS:
         const QString path = QString::fromUtf8("/tmp/\xF0\x9F\x8E\xAC 動画.mp4");
         const HandOverData data = makeHandOverData(path);
         QCOMPARE(w->receiveHandOver(&data), 1L);
-        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{path});
-        QCOMPARE(w->ComboBox1->currentIndex(), 0);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{path});
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
         QVERIFY(!w->session().graph());
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({path}));
         const HandOverData empty{0, 0, nullptr};
         QCOMPARE(w->receiveHandOver(&empty), 1L);
-        QCOMPARE(w->ComboBox1->count(), 1);
+        QCOMPARE(w->controls().ComboBox1->count(), 1);
     }
 
     void failedSettingsWriteKeepsTheWindowOpen()

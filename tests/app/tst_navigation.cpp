@@ -59,12 +59,12 @@ private Q_SLOTS:
         QVERIFY2(second >= 1 && second < 4, qPrintable(QString::number(paused)));
         QTRY_COMPARE(w->statusText(1),
                      QStringLiteral("0:00:%1/0:00:04").arg(second, 2, 10, QLatin1Char('0')));
-        QCOMPARE(w->ProgressBar1->value(), second);
+        QCOMPARE(w->controls().ProgressBar1->value(), second);
         QTest::qWait(300); // the timer keeps ticking; nothing moves
         QCOMPARE(position(w.get()), paused);
-        QCOMPARE(w->TrackBar1->value(), second);
+        QCOMPARE(w->controls().TrackBar1->value(), second);
         w->stop();
-        QCOMPARE(w->TrackBar1->value(), 0);
+        QCOMPARE(w->controls().TrackBar1->value(), 0);
         QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:00/0:00:04"));
     }
 
@@ -73,49 +73,51 @@ private Q_SLOTS:
         auto w = stoppedOnClip();
         // The program's own move does not seek.
         w->m_updatingBars = 1;
-        w->TrackBar1->setValue(2);
+        w->controls().TrackBar1->setValue(2);
         w->m_updatingBars = 0;
         QCOMPARE(position(w.get()), 0.0);
         // A user's move seeks at once.
-        w->TrackBar1->setValue(3);
+        w->controls().TrackBar1->setValue(3);
         QCOMPARE(position(w.get()), 3.0);
         QTRY_COMPARE(shownFrame(w.get()), 90);
         // While the thumb is held, the timer leaves it where the user put it.
-        w->TrackBar1->setSliderDown(true);
-        w->TrackBar1->setValue(1);
+        w->controls().TrackBar1->setSliderDown(true);
+        w->controls().TrackBar1->setValue(1);
         w->session().graph()->setCurrentPosition(2.5);
         w->updatePosition();
-        QCOMPARE(w->TrackBar1->value(), 1);
-        QCOMPARE(w->ProgressBar1->value(), 2);
-        w->TrackBar1->setSliderDown(false);
+        QCOMPARE(w->controls().TrackBar1->value(), 1);
+        QCOMPARE(w->controls().ProgressBar1->value(), 2);
+        w->controls().TrackBar1->setSliderDown(false);
         w->updatePosition();
-        QCOMPARE(w->TrackBar1->value(), 2);
+        QCOMPARE(w->controls().TrackBar1->value(), 2);
     }
 
     void keysNeverMoveTheSeekBar()
     {
         auto w = stoppedOnClip();
-        w->TrackBar1->setFocus();
-        const int before = w->TrackBar1->value();
-        QTest::keyClick(w->TrackBar1, Qt::Key_PageUp);
-        QTest::keyClick(w->TrackBar1, Qt::Key_End);
-        QCOMPARE(w->TrackBar1->value(), before);
+        w->controls().TrackBar1->setFocus();
+        const int before = w->controls().TrackBar1->value();
+        QTest::keyClick(w->controls().TrackBar1, Qt::Key_PageUp);
+        QTest::keyClick(w->controls().TrackBar1, Qt::Key_End);
+        QCOMPARE(w->controls().TrackBar1->value(), before);
         // The form still saw the arrow first and stepped.
-        QTest::keyClick(w->TrackBar1, Qt::Key_Right, Qt::AltModifier);
+        QTest::keyClick(w->controls().TrackBar1, Qt::Key_Right, Qt::AltModifier);
         QTRY_COMPARE(shownFrame(w.get()), 1);
     }
 
     void progressBarClickSeeksProportionally()
     {
         auto w = m_fx->create({fixturePath("long200.mp4")});
-        QCOMPARE(w->ProgressBar1->maximum(), 200);
-        const int quarter = w->ProgressBar1->width() / 4;
-        QTest::mouseClick(w->ProgressBar1, Qt::LeftButton, {}, QPoint(quarter, 5));
-        const double expected = w->session().duration() * (double(quarter) / w->ProgressBar1->width());
+        QCOMPARE(w->controls().ProgressBar1->maximum(), 200);
+        const int quarter = w->controls().ProgressBar1->width() / 4;
+        QTest::mouseClick(w->controls().ProgressBar1, Qt::LeftButton, {}, QPoint(quarter, 5));
+        const double expected =
+            w->session().duration() * (double(quarter) / w->controls().ProgressBar1->width());
         QVERIFY(qAbs(position(w.get()) - expected) < 0.5);
         QVERIFY(qAbs(expected - 50.0) < 1.0);
         // The right button does not seek.
-        QTest::mouseClick(w->ProgressBar1, Qt::RightButton, {}, QPoint(w->ProgressBar1->width() - 2, 5));
+        QTest::mouseClick(w->controls().ProgressBar1, Qt::RightButton, {},
+                          QPoint(w->controls().ProgressBar1->width() - 2, 5));
         QVERIFY(position(w.get()) < 100);
     }
 
@@ -123,15 +125,15 @@ private Q_SLOTS:
     {
         const QString a = fixturePath("clip_b.mp4");
         auto w = m_fx->create({a, a});
-        QCOMPARE(w->ComboBox1->currentIndex(), 1);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
         std::weak_ptr<media::FilterGraph> first = w->session().graph();
         // The last entry ends: the first opens and plays.
         QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
-        QCOMPARE(w->ComboBox1->currentIndex(), 0);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
         QVERIFY(w->session().isPlaying());
         std::weak_ptr<media::FilterGraph> second = w->session().graph();
         QTRY_VERIFY_WITH_TIMEOUT(second.expired(), 10000);
-        QCOMPARE(w->ComboBox1->currentIndex(), 1);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
         // The list file is not rewritten by advancing.
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({a, a}));
     }
@@ -141,15 +143,15 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
         std::weak_ptr<media::FilterGraph> first = w->session().graph();
         QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
-        QCOMPARE(w->ComboBox1->currentIndex(), 0);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
         QVERIFY(w->session().graph());
     }
 
     void endOfStreamWithEmptyListClearsTheGraph()
     {
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
-        w->ComboBox1->clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1->isActive(), 10000);
+        w->controls().ComboBox1->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->controls().Timer1->isActive(), 10000);
         QVERIFY(w->session().graph());
         QVERIFY(w->session().graph()->enumFilters().empty());
         for (int i = 0; i < 3; ++i)
@@ -205,7 +207,8 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Space);
         QVERIFY(!w->session().isPlaying());
         // A click on the picture toggles too.
-        QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
+        QTest::mouseClick(w->controls().Panel_Video, Qt::LeftButton, {},
+                          w->controls().Panel_Video->rect().center());
         QVERIFY(w->session().isPlaying());
     }
 
@@ -215,7 +218,7 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Space);
         QVERIFY(!w->session().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Backspace);
-        QCOMPARE(w->knbOnryo->Position(), 0);
+        QCOMPARE(w->controls().knbOnryo->Position(), 0);
         QTRY_VERIFY(w->isMinimized());
     }
 
@@ -232,7 +235,8 @@ private Q_SLOTS:
         QFETCH(bool, steps);
         auto w = stoppedOnClip();
         w->session().graph()->setCurrentPosition(1.0);
-        const QPoint at = w->Panel_Video->mapTo(w.get(), QPoint(10, w->Panel_Video->height() + dy));
+        const QPoint at =
+            w->controls().Panel_Video->mapTo(w.get(), QPoint(10, w->controls().Panel_Video->height() + dy));
         QWidget* under = w->childAt(at);
         QVERIFY(under);
         // A backward turn (negative delta) steps forward.
@@ -243,7 +247,8 @@ private Q_SLOTS:
     void wheelOverTheVideoSteps()
     {
         auto w = stoppedOnClip();
-        QWidget* under = w->childAt(w->Panel_Video->mapTo(w.get(), w->Panel_Video->rect().center()));
+        QWidget* under =
+            w->childAt(w->controls().Panel_Video->mapTo(w.get(), w->controls().Panel_Video->rect().center()));
         QVERIFY(under);
         const QPoint local = under->rect().center();
         sendWheel(under, local, -120, Qt::AltModifier);
@@ -253,7 +258,7 @@ private Q_SLOTS:
         sendWheel(under, local, 240, Qt::ControlModifier);
         QTRY_COMPARE(shownFrame(w.get()), 4);
         // Over the playlist box it does not step.
-        sendWheel(w->ComboBox1, w->ComboBox1->rect().center(), 120);
+        sendWheel(w->controls().ComboBox1, w->controls().ComboBox1->rect().center(), 120);
         QCOMPARE(shownFrame(w.get()), 4);
     }
 
@@ -262,24 +267,24 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         w->resize(900, 900); // a tall panel: letterboxing leaves bars above and below
         auto* video = w->session().videoRenderer()->asVideoRenderer()->window();
-        QTRY_COMPARE(video->size(), w->Panel_Video->size());
+        QTRY_COMPARE(video->size(), w->controls().Panel_Video->size());
         const QRect boxed = video->pictureRect();
         QVERIFY2(boxed.height() < video->height() - 50, qPrintable(QString::number(boxed.height())));
         QCOMPARE(qRound(double(boxed.width()) / boxed.height() * 9), 16);
-        w->tbAspect->click();
-        QVERIFY(!w->CheckBox_KeepAspect->isChecked());
+        w->controls().tbAspect->click();
+        QVERIFY(!w->controls().CheckBox_KeepAspect->isChecked());
         QCOMPARE(video->pictureRect(), video->rect());
         // The menu item mirrors the button and flips it back.
         w->prepareContextMenu();
-        QVERIFY(!w->pmAspectSel->isChecked());
-        w->pmAspectSel->trigger();
-        QVERIFY(w->CheckBox_KeepAspect->isChecked());
+        QVERIFY(!w->controls().pmAspectSel->isChecked());
+        w->controls().pmAspectSel->trigger();
+        QVERIFY(w->controls().CheckBox_KeepAspect->isChecked());
         QCOMPARE(video->pictureRect(), boxed);
         // The state survives a new graph.
-        w->tbAspect->click();
+        w->controls().tbAspect->click();
         w->playCurrentEntry();
         QCOMPARE(w->session().videoRenderer()->asVideoRenderer()->window()->pictureRect(),
-                 w->Panel_Video->rect());
+                 w->controls().Panel_Video->rect());
     }
 
     void stormsAndOutOfRangeSeeksLeavePlaybackSound()
@@ -288,7 +293,8 @@ private Q_SLOTS:
         // Before the start and past the end: passed on unchanged, nothing breaks.
         w->session().graph()->setCurrentPosition(-5.0);
         w->session().graph()->setCurrentPosition(w->session().duration() + 10.0);
-        QWidget* under = w->childAt(w->Panel_Video->mapTo(w.get(), w->Panel_Video->rect().center()));
+        QWidget* under =
+            w->childAt(w->controls().Panel_Video->mapTo(w.get(), w->controls().Panel_Video->rect().center()));
         QVERIFY(under);
         for (int i = 0; i < 200; ++i)
             sendWheel(under, under->rect().center(), i % 2 ? 120 : -120);
@@ -310,8 +316,8 @@ private Q_SLOTS:
         auto w = m_fx->create();
         w->captureController().setMode(capture::Mode::VideoRenderer);
         w->prepareContextMenu();
-        QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("VIDEO"));
-        QVERIFY(w->pmAspectSel->isChecked());
+        QCOMPARE(w->controls().pmSelectVMR->title(), QStringLiteral("VIDEO"));
+        QVERIFY(w->controls().pmAspectSel->isChecked());
     }
 };
 

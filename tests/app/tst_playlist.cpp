@@ -37,7 +37,7 @@ private:
     {
         m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A, B, C}));
         auto w = m_fx->create({}, false);
-        w->ComboBox1->setCurrentIndex(selected);
+        w->controls().ComboBox1->setCurrentIndex(selected);
         w->playCurrentEntry();
         return w;
     }
@@ -78,18 +78,18 @@ private Q_SLOTS:
         auto w = withList(selected);
         const auto graph = w->session().graph();
         forgetListFile();
-        (up ? w->tbUehe : w->tbSitahe)->click();
-        QCOMPARE(WindowFixture::items(w->ComboBox1), after);
-        QCOMPARE(w->ComboBox1->currentIndex(), selectedAfter);
+        (up ? w->controls().tbUehe : w->controls().tbSitahe)->click();
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), after);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), selectedAfter);
         QCOMPARE(listWritten(), written);
         if (written)
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes(after));
         // Playback is not touched.
         QCOMPARE(w->session().graph(), graph);
         // The context menu's items do the same.
-        (up ? w->pmSitahe : w->pmUehe)->trigger();
+        (up ? w->controls().pmSitahe : w->controls().pmUehe)->trigger();
         if (written)
-            QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, B, C}));
+            QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, B, C}));
     }
 
     void commandsOnAnEmptyListAskNothing()
@@ -112,18 +112,18 @@ private Q_SLOTS:
             ModalWatcher no(QMessageBox::No);
             w->removeEntry();
             QCOMPARE(no.texts, QStringList{B + QStringLiteral("\r\nをリストから外しますが、いいですか？")});
-            QCOMPARE(WindowFixture::items(w->ComboBox1).size(), 3);
+            QCOMPARE(WindowFixture::items(w->controls().ComboBox1).size(), 3);
         }
         ModalWatcher yes; // the default button is Yes
         w->removeEntry();
-        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, C}));
-        QCOMPARE(w->ComboBox1->currentIndex(), 1);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, C}));
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
         QCOMPARE(w->session().path(), C);
         QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A, C}));
         // Removing the last entry selects the new last one.
-        w->pmSakujo->trigger();
-        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{A});
+        w->controls().pmSakujo->trigger();
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{A});
         QCOMPARE(w->session().path(), A);
     }
 
@@ -133,7 +133,7 @@ private Q_SLOTS:
         auto w = m_fx->create();
         ModalWatcher yes;
         w->removeEntry();
-        QCOMPARE(w->ComboBox1->count(), 0);
+        QCOMPARE(w->controls().ComboBox1->count(), 0);
         QVERIFY(!w->session().graph());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
         QVERIFY(w->close());
@@ -144,9 +144,9 @@ private Q_SLOTS:
     {
         auto w = withList(0);
         ModalWatcher yes;
-        w->pmAllClear->trigger();
+        w->controls().pmAllClear->trigger();
         QCOMPARE(yes.texts, QStringList{QStringLiteral("リストを全クリアしますが、いいですか？")});
-        QCOMPARE(w->ComboBox1->count(), 0);
+        QCOMPARE(w->controls().ComboBox1->count(), 0);
         QVERIFY(!w->session().graph());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), QByteArray());
     }
@@ -193,13 +193,13 @@ private Q_SLOTS:
         ModalWatcher ok;
         w->addToPlaylist(fixturePath("notmedia.mp4"));
         w->playCurrentEntry();
-        QCOMPARE(w->ComboBox1->currentIndex(), -1);
-        const QStringList before = WindowFixture::items(w->ComboBox1);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
+        const QStringList before = WindowFixture::items(w->controls().ComboBox1);
         forgetListFile();
         w->moveEntryUp();
         w->moveEntryDown();
         w->removeEntry();
-        QCOMPARE(WindowFixture::items(w->ComboBox1), before);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), before);
         QCOMPARE(ok.texts.size(), 1); // the open failure only: removing asked nothing
         QVERIFY(!listWritten());
     }
@@ -208,10 +208,10 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({A}, false);
         std::unique_ptr<QMimeData> data(files({B, QDir::tempPath(), C}));
-        QVERIFY(drop(w->Panel_Video, data.get()));
+        QVERIFY(drop(w->controls().Panel_Video, data.get()));
         // Folders pass through like files.
-        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList({A, B, QDir::tempPath(), C}));
-        QCOMPARE(w->ComboBox1->currentIndex(), 3);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, B, QDir::tempPath(), C}));
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), 3);
         QCOMPARE(w->session().path(), C);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
                  WindowFixture::listBytes({A, B, QDir::tempPath(), C}));
@@ -225,13 +225,13 @@ private Q_SLOTS:
             many << m_fx->dir() + QStringLiteral("gone%1.mp4").arg(i);
         std::unique_ptr<QMimeData> data(files(many));
         ModalWatcher ok;
-        QVERIFY(drop(w->Panel_Video, data.get()));
+        QVERIFY(drop(w->controls().Panel_Video, data.get()));
         // The last one does not exist: one message, and it leaves list and file together.
         QCOMPARE(ok.texts.size(), 1);
-        QCOMPARE(w->ComboBox1->count(), 300);
-        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QCOMPARE(w->controls().ComboBox1->count(), 300);
+        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
-                 WindowFixture::listBytes(WindowFixture::items(w->ComboBox1)));
+                 WindowFixture::listBytes(WindowFixture::items(w->controls().ComboBox1)));
     }
 
     void entryDeletedFromDiskWhileListed()
@@ -242,10 +242,10 @@ private Q_SLOTS:
         auto w = m_fx->create({copy, B}, false);
         QVERIFY(QFile::remove(copy));
         ModalWatcher ok;
-        w->ComboBox1->setCurrentIndex(0);
+        w->controls().ComboBox1->setCurrentIndex(0);
         w->entryChosen();
         QCOMPARE(ok.texts.size(), 1);
-        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{B});
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{B});
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({B}));
     }
 
@@ -254,11 +254,11 @@ private Q_SLOTS:
         auto w = m_fx->create({A}, false);
         QMimeData text;
         text.setText(QStringLiteral("just some text"));
-        QVERIFY(!drop(w->Panel_Video, &text));
+        QVERIFY(!drop(w->controls().Panel_Video, &text));
         QMimeData web;
         web.setUrls({QUrl(QStringLiteral("https://example.org/video.mp4"))});
-        QVERIFY(!drop(w->Panel_Video, &web));
-        QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{A});
+        QVERIFY(!drop(w->controls().Panel_Video, &web));
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{A});
     }
 
     void dropTargetLifecycle()

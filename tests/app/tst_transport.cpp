@@ -92,7 +92,8 @@ private Q_SLOTS:
             if (key)
                 QTest::keyClick(w.get(), Qt::Key(key));
             else
-                QTest::mouseClick(w->Panel_Video, Qt::LeftButton, {}, w->Panel_Video->rect().center());
+                QTest::mouseClick(w->controls().Panel_Video, Qt::LeftButton, {},
+                                  w->controls().Panel_Video->rect().center());
             QVERIFY(!w->session().isPlaying());
             const int captured = capturedFrame(w.get());
             QTRY_COMPARE(shownFrame(w.get()), captured);
@@ -123,13 +124,13 @@ private Q_SLOTS:
                 QTest::qWait(200);
                 w->rateDialWheel(-120);
             }
-            QCOMPARE(w->knbSokudo->Position(), 1);
+            QCOMPARE(w->controls().knbSokudo->Position(), 1);
             QTest::qWait(200);
-            QTest::keyClick(w->knbSokudo, Qt::Key_End);
-            QCOMPARE(w->knbSokudo->Position(), 50);
+            QTest::keyClick(w->controls().knbSokudo, Qt::Key_End);
+            QCOMPARE(w->controls().knbSokudo->Position(), 50);
             QVERIFY2(playsOn(w.get(), 30), "at 5.0x");
-            QTest::mouseClick(w->knbSokudo, Qt::MiddleButton);
-            QCOMPARE(w->knbSokudo->Position(), 10);
+            QTest::mouseClick(w->controls().knbSokudo, Qt::MiddleButton);
+            QCOMPARE(w->controls().knbSokudo->Position(), 10);
             QVERIFY2(playsOn(w.get(), 10), "at 1.0x");
         }
     }
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shownFrame(w.get()) >= 5);
         for (int round = 0; round < 3; ++round) {
             for (int p : {11, 9, 8, 5, 1, 50, 10, 1, 50, 3, 10})
-                w->knbSokudo->setPosition(p);
+                w->controls().knbSokudo->setPosition(p);
             QVERIFY(playsOn(w.get(), 10));
         }
     }
@@ -211,23 +212,23 @@ private Q_SLOTS:
                 w->play();
                 break;
             case 3:
-                w->progressBarPressed(Qt::LeftButton, (i * 37) % w->ProgressBar1->width());
+                w->progressBarPressed(Qt::LeftButton, (i * 37) % w->controls().ProgressBar1->width());
                 break;
             case 5:
-                w->TrackBar1->setSliderDown(true);
-                w->TrackBar1->setValue((i * 7) % 50);
-                w->TrackBar1->setValue((i * 7 + 1) % 50);
-                w->TrackBar1->setSliderDown(false);
+                w->controls().TrackBar1->setSliderDown(true);
+                w->controls().TrackBar1->setValue((i * 7) % 50);
+                w->controls().TrackBar1->setValue((i * 7 + 1) % 50);
+                w->controls().TrackBar1->setSliderDown(false);
                 break;
             case 7:
-                w->knbSokudo->setPosition(i % 2 ? 20 : 10);
+                w->controls().knbSokudo->setPosition(i % 2 ? 20 : 10);
                 break;
             default:
                 QTest::keyClick(w.get(), Qt::Key(keys[i % keys.size()].first), keys[i % keys.size()].second);
             }
             QTest::qWait(i % 4 * 15);
         }
-        w->knbSokudo->setPosition(10);
+        w->controls().knbSokudo->setPosition(10);
         if (!w->session().isPlaying())
             QTest::keyClick(w.get(), Qt::Key_Space);
         QVERIFY(w->session().isPlaying());

@@ -379,7 +379,7 @@ private Q_SLOTS:
         w->session().graph()->setCurrentPosition(2.0);
         w->session().graph()->stopWhenReady();
         w->move(40, 30);
-        w->acSave->trigger();
+        w->controls().acSave->trigger();
         const CaptureWindow* form = w->captureController().captureWindow();
         QVERIFY(form->isVisible());
         QCOMPARE(form->pos(), w->pos());
@@ -391,7 +391,7 @@ private Q_SLOTS:
     {
         WindowFixture fx;
         auto w = fx.create();
-        w->acSave->trigger();
+        w->controls().acSave->trigger();
         const CaptureWindow* form = w->captureController().captureWindow();
         QVERIFY(!form->isVisible());
         QVERIFY(form->StatusBar1->currentMessage().isEmpty());
@@ -420,16 +420,16 @@ private Q_SLOTS:
         WindowFixture fx;
         auto w = fx.create();
         QCOMPARE(w->captureController().mode(), capture::Mode::Vmr9);
-        QCOMPARE(w->tbSelect->text(), QStringLiteral("VMR9"));
+        QCOMPARE(w->controls().tbSelect->text(), QStringLiteral("VMR9"));
         if (mode == 0)
-            w->pmMedia->trigger();
+            w->controls().pmMedia->trigger();
         w->findChild<QAction*>(item)->trigger();
         QCOMPARE(w->captureController().mode(), capture::Mode(mode));
-        QCOMPARE(w->tbSelect->text(), caption);
+        QCOMPARE(w->controls().tbSelect->text(), caption);
         if (contextMenu)
-            QCOMPARE(w->pmSelectVMR->title(), caption);
+            QCOMPARE(w->controls().pmSelectVMR->title(), caption);
         else
-            QCOMPARE(w->pmSelectVMR->title(), QStringLiteral("画像キャプチャー形式"));
+            QCOMPARE(w->controls().pmSelectVMR->title(), QStringLiteral("画像キャプチャー形式"));
     }
 };
 

@@ -46,7 +46,7 @@ int shownFrame(MainWindow* w)
     if (!renderer || !renderer->window() || !renderer->window()->isVisible())
         return -1;
     const QRect picture = renderer->window()->pictureRect().translated(renderer->window()->pos());
-    return readBarcode(w->Panel_Video->grab().toImage(), picture);
+    return readBarcode(w->controls().Panel_Video->grab().toImage(), picture);
 }
 
 double position(MainWindow* w)

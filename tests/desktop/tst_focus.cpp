@@ -43,7 +43,8 @@ private:
 
     static bool onToolBar(const MainWindow* w, const QWidget* widget)
     {
-        return widget && qobject_cast<const QAbstractButton*>(widget) && w->ToolBar1->isAncestorOf(widget);
+        return widget && qobject_cast<const QAbstractButton*>(widget) &&
+               w->controls().ToolBar1->isAncestorOf(widget);
     }
 
     // Every widget the keyboard's focus reaches by Tab, in order, from where it is now.
@@ -100,7 +101,7 @@ private Q_SLOTS:
             QVERIFY2(!onToolBar(w.get(), widget), qPrintable(describe(widget)));
         // A click on 上へ (a button without a dialog) leaves the focus where it was.
         QWidget* before = QApplication::focusWidget();
-        const QPoint p = w->tbUehe->mapToGlobal(w->tbUehe->rect().center());
+        const QPoint p = w->controls().tbUehe->mapToGlobal(w->controls().tbUehe->rect().center());
         xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
         settleKeys();
         QCOMPARE(QApplication::focusWidget(), before);
@@ -114,7 +115,7 @@ private Q_SLOTS:
         key("space");
         settleKeys();
         QVERIFY(!dialog.seen);
-        QCOMPARE(w->ComboBox1->count(), 0);
+        QCOMPARE(w->controls().ComboBox1->count(), 0);
     }
 
     // Wherever the focus is, Space only toggles play/pause: it neither presses a button (no
@@ -127,7 +128,7 @@ private Q_SLOTS:
         ModalCloser dialog;
         QList<QWidget*> ring = tabRing();
         ring.prepend(nullptr); // the focus where it is after the ring: wherever Tab left it
-        QVERIFY(ring.contains(w->ComboBox1));
+        QVERIFY(ring.contains(w->controls().ComboBox1));
         for (QWidget* widget : std::as_const(ring)) {
             if (widget)
                 widget->setFocus(Qt::TabFocusReason);
@@ -136,7 +137,7 @@ private Q_SLOTS:
             settleKeys();
             QVERIFY2(!w->session().isPlaying(), qPrintable(at));
             QVERIFY2(!dialog.seen, qPrintable(at));
-            QVERIFY2(!w->ComboBox1->view()->isVisible(), qPrintable(at));
+            QVERIFY2(!w->controls().ComboBox1->view()->isVisible(), qPrintable(at));
             // Paused where it was, not stopped and rewound.
             QVERIFY2(position(w.get()) > 0.2, qPrintable(at));
             key("space");
@@ -149,16 +150,16 @@ private Q_SLOTS:
     {
         auto w = start({fixturePath("long200.mp4")});
         QTRY_VERIFY(w->session().isPlaying());
-        w->ComboBox1->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ComboBox1));
+        w->controls().ComboBox1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->controls().ComboBox1));
         key("space");
         settleKeys();
         QVERIFY(!w->session().isPlaying());
-        QVERIFY(!w->ComboBox1->view()->isVisible());
+        QVERIFY(!w->controls().ComboBox1->view()->isVisible());
         key("alt+Down");
-        QTRY_VERIFY(w->ComboBox1->view()->isVisible());
+        QTRY_VERIFY(w->controls().ComboBox1->view()->isVisible());
         key("Escape");
-        QTRY_VERIFY(!w->ComboBox1->view()->isVisible());
+        QTRY_VERIFY(!w->controls().ComboBox1->view()->isVisible());
     }
 
     // A dial that has the focus still gets its keys, after the window's key handling.
@@ -167,7 +168,7 @@ private Q_SLOTS:
         auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(w->session().isPlaying());
         w->pause();
-        Knob* dial = w->knbOnryo;
+        Knob* dial = w->controls().knbOnryo;
         const QPoint face = dial->mapToGlobal(dial->rect().center() + QPoint(0, -12));
         xwin::xdotool({"mousemove", QString::number(face.x()), QString::number(face.y()), "click", "1"});
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dial));
@@ -186,12 +187,12 @@ private Q_SLOTS:
         auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(w->session().isPlaying());
         media::VideoWindow* v = w->session().videoRenderer()->asVideoRenderer()->window();
-        w->acFull->trigger();
+        w->controls().acFull->trigger();
         QTRY_VERIFY(v->isWindow() && v->isVisible());
         QTRY_COMPARE(xwin::outerRect(v), v->screen()->geometry());
         // Well outside where the panel lies in the window.
         const QPoint p = v->screen()->geometry().bottomRight() - QPoint(100, 100);
-        QVERIFY(!w->Panel_Video->rect().contains(w->Panel_Video->mapFromGlobal(p)));
+        QVERIFY(!w->controls().Panel_Video->rect().contains(w->controls().Panel_Video->mapFromGlobal(p)));
         for (const bool expected : {false, true}) {
             xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
             QTRY_COMPARE(w->session().isPlaying(), expected);

@@ -57,7 +57,7 @@ private:
     {
         WindowFixture::writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
         auto w = m_fx->create();
-        w->ComboBox1->setCurrentIndex(index);
+        w->controls().ComboBox1->setCurrentIndex(index);
         w->playCurrentEntry();
         return w;
     }
@@ -91,15 +91,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > killedAt + 1.0, 10000);
         QCOMPARE(w->session().path(), m_media.path("tone10.mp4"));
         // The window answers: a wheel turn on the volume dial reaches the graph.
-        const int level = w->knbOnryo->Position();
+        const int level = w->controls().knbOnryo->Position();
         w->volumeDialWheel(-120);
-        QCOMPARE(w->knbOnryo->Position(), level - 5);
+        QCOMPARE(w->controls().knbOnryo->Position(), level - 5);
         QCOMPARE(graphVolume(w.get()), volumeForLevel(level - 5));
 
         server = std::make_unique<PulseServer>(env, QStringList{PulseServer::nullSink(2)});
         QVERIFY2(server->waitReady(), server->output().constData());
         std::unique_ptr<Playback> tone = Playback::file(fixturePath("tone_left.wav"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->pbarVolL->value() >= 45, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->controls().pbarVolL->value() >= 45, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
 
         w->playCurrentEntry();
@@ -140,7 +140,7 @@ private Q_SLOTS:
         if (remove) {
             QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{victim + QStringLiteral("\rは開けません")},
                                       10000);
-            QCOMPARE(WindowFixture::items(w->ComboBox1), QStringList{next});
+            QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{next});
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({next}));
         } else {
             QCOMPARE(w->session().path(), victim);

@@ -40,24 +40,24 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     // Values as while a clip plays, so every control shows its filled state.
-    w.ComboBox1->addItem(QStringLiteral("/home/user/Videos/sample.mp4"));
-    w.ComboBox1->setCurrentIndex(0);
+    w.controls().ComboBox1->addItem(QStringLiteral("/home/user/Videos/sample.mp4"));
+    w.controls().ComboBox1->setCurrentIndex(0);
     w.setStatusText(0, QStringLiteral("1280x720"));
     w.setStatusText(1, QStringLiteral("0:01:23/0:03:45"));
-    w.knbSokudo->setPosition(15);
-    w.knbOnryo->setPosition(70);
-    w.pbarVolL->setValue(72);
-    w.pbarVolR->setValue(58);
-    w.TrackBar1->setRange(0, 225);
-    w.TrackBar1->setValue(83);
-    w.ProgressBar1->setRange(0, 225);
-    w.ProgressBar1->setValue(83);
+    w.controls().knbSokudo->setPosition(15);
+    w.controls().knbOnryo->setPosition(70);
+    w.controls().pbarVolL->setValue(72);
+    w.controls().pbarVolR->setValue(58);
+    w.controls().TrackBar1->setRange(0, 225);
+    w.controls().TrackBar1->setValue(83);
+    w.controls().ProgressBar1->setRange(0, 225);
+    w.controls().ProgressBar1->setValue(83);
 
     const QStringList names = ThemeManager::styleNames();
     for (int i = 0; i < names.size(); ++i) {
         if (!ThemeManager::trySetStyle(names[i]))
             return 1;
-        w.cbxStyle->setCurrentIndex(i);
+        w.controls().cbxStyle->setCurrentIndex(i);
         QTest::qWait(50);
         const QString file =
             out.filePath(QStringLiteral("%1 %2.png").arg(i, 2, 10, QLatin1Char('0')).arg(names[i]));

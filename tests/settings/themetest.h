@@ -17,8 +17,8 @@ inline const QString BuiltInData = QStringLiteral(":/themes/themes.json");
 // Picks entry i of the theme list as the user does.
 inline void pick(MainWindow* w, int i)
 {
-    w->cbxStyle->setCurrentIndex(i);
-    Q_EMIT w->cbxStyle->activated(i);
+    w->controls().cbxStyle->setCurrentIndex(i);
+    Q_EMIT w->controls().cbxStyle->activated(i);
 }
 
 // Every message box on screen, whoever opened it.

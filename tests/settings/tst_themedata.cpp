@@ -93,19 +93,19 @@ void TestThemeData::damagedThemeData()
     QCOMPARE(watcher.texts.size(), 1);
     QVERIFY2(watcher.texts.first().contains(path) && watcher.texts.first().contains(says),
              qPrintable(watcher.texts.first()));
-    QCOMPARE(w->cbxStyle->count(), 35);
-    QCOMPARE(w->cbxStyle->currentIndex(), 0);
+    QCOMPARE(w->controls().cbxStyle->count(), 35);
+    QCOMPARE(w->controls().cbxStyle->currentIndex(), 0);
     QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
 
     const QColor platformWindow = QApplication::palette().color(QPalette::Window);
-    pick(w.get(), w->cbxStyle->findText(broken));
+    pick(w.get(), w->controls().cbxStyle->findText(broken));
     QCOMPARE(watcher.texts.size(), 2);
     QVERIFY2(watcher.texts.last().contains(QStringLiteral("「%1」").arg(broken)),
              qPrintable(watcher.texts.last()));
     QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
     QCOMPARE(w->palette().color(QPalette::Window), platformWindow);
     if (!working.isEmpty()) {
-        pick(w.get(), w->cbxStyle->findText(working));
+        pick(w.get(), w->controls().cbxStyle->findText(working));
         QCOMPARE(ThemeManager::activeStyleName(), working);
         QCOMPARE(watcher.texts.size(), 2);
     }

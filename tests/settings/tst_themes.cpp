@@ -47,10 +47,10 @@ void TestThemes::cleanup()
 void TestThemes::firstStartListsEveryTheme()
 {
     auto w = m_fx->create();
-    const QStringList items = WindowFixture::items(w->cbxStyle);
+    const QStringList items = WindowFixture::items(w->controls().cbxStyle);
     QCOMPARE(items.size(), 35);
     QCOMPARE(items.first(), QStringLiteral("Windows"));
-    QCOMPARE(w->cbxStyle->currentIndex(), 0);
+    QCOMPARE(w->controls().cbxStyle->currentIndex(), 0);
     QCOMPARE(w->settings().style, 0);
     QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
     // Exactly the design's names, each once (the order after "Windows" is ours).
@@ -110,7 +110,7 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
         auto w = m_fx->create();
         OtherWindows others(w.get());
         for (const QString& name : picks) {
-            index = w->cbxStyle->findText(name);
+            index = w->controls().cbxStyle->findText(name);
             pick(w.get(), index);
             QCOMPARE(w->settings().style, index);
             QCOMPARE(ThemeManager::activeStyleName(), name);
@@ -140,8 +140,8 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
         }
         // The dials and level bars draw with the palette's button shades and selection colour.
         for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Dark})
-            QCOMPARE(w->knbOnryo->palette().color(role).name(), expected.color(role).name());
-        QCOMPARE(w->pbarVolL->palette().color(QPalette::Highlight).name(),
+            QCOMPARE(w->controls().knbOnryo->palette().color(role).name(), expected.color(role).name());
+        QCOMPARE(w->controls().pbarVolL->palette().color(QPalette::Highlight).name(),
                  expected.color(QPalette::Highlight).name());
         QVERIFY(w->close());
     }
@@ -151,7 +151,7 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
     // The next start opens in the stored look without a message.
     ThemeManager::trySetStyle(QStringLiteral("Windows"));
     auto again = m_fx->create();
-    QCOMPARE(again->cbxStyle->currentIndex(), index);
+    QCOMPARE(again->controls().cbxStyle->currentIndex(), index);
     QCOMPARE(ThemeManager::activeStyleName(), picks.last());
     QCOMPARE(again->palette().color(QPalette::Window),
              ThemeManager::stylePalette(picks.last())->color(QPalette::Window));
@@ -166,7 +166,7 @@ void TestThemes::pickingTheCurrentEntryDoesNothing()
     QVERIFY(messageBoxes().isEmpty());
     QCOMPARE(w->palette().color(QPalette::Window), before);
 
-    const int carbon = w->cbxStyle->findText(QStringLiteral("Carbon"));
+    const int carbon = w->controls().cbxStyle->findText(QStringLiteral("Carbon"));
     pick(w.get(), carbon);
     closeMessageBoxes();
     const QString sheet = qApp->styleSheet();
@@ -193,7 +193,7 @@ void TestThemes::storedIndexOutsideTheList()
         auto w = m_fx->create();
         QCOMPARE(watcher.texts, QStringList{QStringLiteral("スタイル「」が見つかりません。")});
         QCOMPARE(watcher.captions, QStringList{QStringLiteral("Kinovue")});
-        QCOMPARE(w->cbxStyle->currentIndex(), -1);
+        QCOMPARE(w->controls().cbxStyle->currentIndex(), -1);
         QCOMPARE(w->settings().style, stored);
         QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
         QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
@@ -236,35 +236,35 @@ void TestThemes::videoAndDropSurviveAChange()
     QTRY_COMPARE(shownFrame(w.get()), 0);
     const QWidget* videoWindow = w->session().videoRenderer()->asVideoRenderer()->window();
 
-    pick(w.get(), w->cbxStyle->findText(QStringLiteral("Windows10 Dark")));
+    pick(w.get(), w->controls().cbxStyle->findText(QStringLiteral("Windows10 Dark")));
     QCOMPARE(w->session().videoRenderer()->asVideoRenderer()->window(), videoWindow);
     QTRY_COMPARE(shownFrame(w.get()), 0);
     QCOMPARE(messageBoxes().size(), 0);
     // Where no picture covers the panel, its text tells how to get one, not to select it again.
-    QCOMPARE(w->Panel_Video->text(),
+    QCOMPARE(w->controls().Panel_Video->text(),
              QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
 
     // The renewed drop target takes files as before.
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(fixturePath("clip_b.mp4"))});
-    const QPoint at = w->Panel_Video->rect().center();
+    const QPoint at = w->controls().Panel_Video->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->Panel_Video, &enter);
+    QApplication::sendEvent(w->controls().Panel_Video, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->Panel_Video, &dropEvent);
+    QApplication::sendEvent(w->controls().Panel_Video, &dropEvent);
     QVERIFY(dropEvent.isAccepted());
-    QCOMPARE(WindowFixture::items(w->ComboBox1),
+    QCOMPARE(WindowFixture::items(w->controls().ComboBox1),
              (QStringList{fixturePath("clip720.mp4"), fixturePath("clip_b.mp4")}));
 }
 
 void TestThemes::rapidChangesEndInTheLastPick()
 {
     auto w = m_fx->create();
-    for (int i = 1; i < w->cbxStyle->count(); ++i)
+    for (int i = 1; i < w->controls().cbxStyle->count(); ++i)
         pick(w.get(), i);
     pick(w.get(), 7);
-    const QString name = w->cbxStyle->itemText(7);
+    const QString name = w->controls().cbxStyle->itemText(7);
     QCOMPARE(ThemeManager::activeStyleName(), name);
     QCOMPARE(w->settings().style, 7);
     QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(name));
