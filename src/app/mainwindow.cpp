@@ -209,13 +209,6 @@ long MainWindow::receiveHandOver(const HandOverData* data)
     return 1;
 }
 
-bool MainWindow::event(QEvent* e)
-{
-    // Qt keeps its screen list current by itself, so a display change needs no handling
-    // here: full screen always asks for the screen the window is on at that moment.
-    return QMainWindow::event(e);
-}
-
 QString MainWindow::statusText(int i) const
 {
     return ui.stPanels[i]->text();

@@ -15,9 +15,10 @@ void MainWindow::fillThemeList()
         reportError(error);
 }
 
-void MainWindow::applyTheme(int ban)
+void MainWindow::applyTheme(int index)
 {
-    const QString name = ban >= 0 && ban < ui.cbxStyle->count() ? ui.cbxStyle->itemText(ban) : QString();
+    const QString name =
+        index >= 0 && index < ui.cbxStyle->count() ? ui.cbxStyle->itemText(index) : QString();
     ThemeManager::trySetStyle(name);
 }
 

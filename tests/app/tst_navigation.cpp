@@ -71,11 +71,11 @@ private Q_SLOTS:
     void seekBarGuards()
     {
         auto w = stoppedOnClip();
-        // The program's own move does not seek.
-        w->m_updatingBars = 1;
-        w->controls().TrackBar1->setValue(2);
-        w->m_updatingBars = 0;
-        QCOMPARE(position(w.get()), 0.0);
+        // The program's own move does not seek: the bar follows 2.5 s as 2, the position stays.
+        w->session().seek(2.5);
+        w->updatePosition();
+        QCOMPARE(w->controls().TrackBar1->value(), 2);
+        QCOMPARE(position(w.get()), 2.5);
         // A user's move seeks at once.
         w->controls().TrackBar1->setValue(3);
         QCOMPARE(position(w.get()), 3.0);
