@@ -66,9 +66,7 @@ private Q_SLOTS:
         QCOMPARE(w->knbOnryo->toolTip(), volumeHint(50));
         QCOMPARE(w->knbSokudo->toolTip(), rateHint(1.0));
         QCOMPARE(w->knbSokudo->lineColor(), QColor(0, 0, 0x80));
-        long volume = 1;
-        w->session().graph()->volume(volume);
-        QCOMPARE(volume, -1875L);
+        QCOMPARE(w->session().graph()->volume(), -1875L);
     }
 
     void middleButtonAndWheel()
@@ -77,17 +75,13 @@ private Q_SLOTS:
         w->knbSokudo->setPosition(30);
         QCOMPARE(w->settings().rate, 30);
         QCOMPARE(w->knbSokudo->lineColor(), QColor(255, 99, 71));
-        double rate = 0;
-        w->session().graph()->rate(rate);
-        QCOMPARE(rate, 3.0);
+        QCOMPARE(w->session().graph()->rate(), 3.0);
         // The middle button gives normal speed and silence.
         QTest::mouseClick(w->knbSokudo, Qt::MiddleButton);
         QCOMPARE(w->knbSokudo->Position(), 10);
         QTest::mouseClick(w->knbOnryo, Qt::MiddleButton);
         QCOMPARE(w->knbOnryo->Position(), 0);
-        long volume = 0;
-        w->session().graph()->volume(volume);
-        QCOMPARE(volume, -10000L);
+        QCOMPARE(w->session().graph()->volume(), -10000L);
         // One step per wheel event, whatever its size, limited to the range.
         w->knbOnryoMouseWheel(1);
         QCOMPARE(w->knbOnryo->Position(), 5);
@@ -125,9 +119,7 @@ private Q_SLOTS:
         // Applied right after playback starts, while the first frame may still be on its way.
         m_fx->writeFile(m_fx->iniPath(), "[video]\r\nsokudoVar=50\r\n[keikoku]\r\nOnOff=0\r\n");
         auto w = m_fx->create({fixturePath("long200.mp4")}, false);
-        double rate = 0;
-        w->session().graph()->rate(rate);
-        QCOMPARE(rate, 5.0);
+        QCOMPARE(w->session().graph()->rate(), 5.0);
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY(position(w.get()) > 5.0);

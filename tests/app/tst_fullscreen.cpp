@@ -29,9 +29,7 @@ private Q_SLOTS:
         const QRect windowed = v->geometry();
         QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
         QTRY_VERIFY(v->isWindow() && v->isVisible());
-        bool on = false;
-        w->session().graph()->fullScreenMode(on);
-        QVERIFY(on);
+        QVERIFY(w->session().graph()->fullScreenMode());
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
 
         // Keys over the full-screen picture reach the form.

@@ -100,8 +100,5 @@ inline int shownFrame(TForm0123456789* w)
 
 inline double position(TForm0123456789* w)
 {
-    double t = -1;
-    if (w->session().graph())
-        w->session().graph()->currentPosition(t);
-    return t;
+    return w->session().graph() ? w->session().graph()->currentPosition() : -1;
 }

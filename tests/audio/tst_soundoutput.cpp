@@ -126,12 +126,8 @@ public:
     explicit GraphEvents(FilterGraph& graph) : m_graph(graph) {}
     bool seen(long wanted)
     {
-        long code = 0;
-        qintptr a = 0, b = 0;
-        while (succeeded(m_graph.getEvent(code, a, b, 0))) {
-            m_graph.freeEventParams(code, a, b);
-            m_seen.push_back(code);
-        }
+        while (const std::optional<GraphEvent> event = m_graph.getEvent(0))
+            m_seen.push_back(event->code);
         return std::find(m_seen.begin(), m_seen.end(), wanted) != m_seen.end();
     }
 
@@ -142,9 +138,7 @@ private:
 
 double position(FilterGraph& graph)
 {
-    double seconds = -1;
-    graph.currentPosition(seconds);
-    return seconds;
+    return graph.currentPosition();
 }
 
 // The frame number in the barcode of the graph's current image (a packed bottom-up 32-bit DIB).

@@ -152,9 +152,7 @@ public:
         m_window->ComboBox1Select(m_window.get());
         TForm0123456789* w = m_window.get();
         const bool shown = barcoded ? waitFor([&] { return shownFrame(w) >= 0; }) : waitFor([&] {
-            long width = 0;
-            return w->session().graph() && media::succeeded(w->session().graph()->videoWidth(width)) &&
-                   width > 0;
+            return w->session().graph() && w->session().graph()->videoSize().width() > 0;
         });
         if (!shown)
             ++m_failures;

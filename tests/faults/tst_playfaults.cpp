@@ -26,20 +26,12 @@ int sinkInputs()
 
 long graphVolume(TForm0123456789* w)
 {
-    long volume = 1;
-    if (w->session().graph())
-        w->session().graph()->volume(volume);
-    return volume;
+    return w->session().graph() ? w->session().graph()->volume() : 1;
 }
 
 QSize nativeSize(TForm0123456789* w)
 {
-    long width = 0, height = 0;
-    if (w->session().graph()) {
-        w->session().graph()->videoWidth(width);
-        w->session().graph()->videoHeight(height);
-    }
-    return QSize(int(width), int(height));
+    return w->session().graph() ? w->session().graph()->videoSize() : QSize(0, 0);
 }
 
 // The graph's current image as the capture reads it (a packed DIB): its width and height.

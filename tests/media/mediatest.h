@@ -59,9 +59,7 @@ inline QImage currentImage(media::FilterGraph& graph)
 
 inline double position(media::FilterGraph& graph)
 {
-    double seconds = -1;
-    graph.currentPosition(seconds);
-    return seconds;
+    return graph.currentPosition();
 }
 
 inline bool pulseServerRuns()

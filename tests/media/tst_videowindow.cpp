@@ -57,7 +57,6 @@ struct Shown : Player
         owner.resize(size);
         owner.show();
         graph->putOwner(&owner);
-        graph->putWindowStyle(WS_CHILD_CLIPSIBLINGS);
         graph->setWindowForeground(false);
         graph->setWindowPosition(0, 0, size.width(), size.height());
         graph->setCurrentPosition(seconds);
@@ -111,10 +110,7 @@ void TestVideoWindow::letterBoxAndStretch()
     QFETCH(bool, letterBox);
     QFETCH(QRect, expected);
     Shown s(window);
-    AspectRatioControl* aspect = s.renderer->aspectRatioControl();
-    QVERIFY(aspect);
-    QCOMPARE(aspect->setAspectRatioMode(letterBox ? AspectRatioMode::LetterBox : AspectRatioMode::None),
-             S_OK);
+    QVERIFY(s.renderer->setLetterBox(letterBox));
     VideoWindow* w = s.renderer->window();
     QCOMPARE(w->pictureRect(), expected);
     // The picture fills its rectangle; the rest is black.
@@ -130,7 +126,7 @@ void TestVideoWindow::letterBoxAndStretch()
 void TestVideoWindow::ownerGrabShowsTheFrame()
 {
     Shown s(QSize(640, 480), 2.5);
-    s.renderer->aspectRatioControl()->setAspectRatioMode(AspectRatioMode::LetterBox);
+    s.renderer->setLetterBox(true);
     const QRect picture = s.renderer->window()->pictureRect();
     QCOMPARE(picture, QRect(0, 60, 640, 360));
     QCOMPARE(readBarcode(s.owner.grab().toImage(), picture), 75);
@@ -167,9 +163,9 @@ void TestVideoWindow::shownOnlyWhenConnectedOwnedAndAutoShow()
 
 void TestVideoWindow::onlyVmr7HasAspectControl()
 {
-    QVERIFY(VideoRenderer::create(VideoRendererKind::Vmr7)->aspectRatioControl());
-    QVERIFY(!VideoRenderer::create(VideoRendererKind::Vmr9)->aspectRatioControl());
-    QVERIFY(!VideoRenderer::create(VideoRendererKind::VideoRenderer)->aspectRatioControl());
+    QVERIFY(VideoRenderer::create(VideoRendererKind::Vmr7)->setLetterBox(true));
+    QVERIFY(!VideoRenderer::create(VideoRendererKind::Vmr9)->setLetterBox(true));
+    QVERIFY(!VideoRenderer::create(VideoRendererKind::VideoRenderer)->setLetterBox(true));
 }
 
 void TestVideoWindow::fullScreenAndBack()
@@ -177,15 +173,14 @@ void TestVideoWindow::fullScreenAndBack()
     Shown s(QSize(400, 300));
     VideoWindow* w = s.renderer->window();
     s.graph->setWindowPosition(10, 20, 300, 200);
-    QCOMPARE(s.graph->putFullScreenMode(true), S_OK);
-    bool on = false;
-    s.graph->fullScreenMode(on);
-    QVERIFY(on);
+    s.graph->putFullScreenMode(true);
+    QVERIFY(s.graph->fullScreenMode());
     QVERIFY(w->isWindow());
     QVERIFY(w->isVisible());
     QCOMPARE(w->geometry(), s.owner.screen()->geometry());
     QCOMPARE(readBarcode(w->grab().toImage(), w->pictureRect()), 45);
-    QCOMPARE(s.graph->putFullScreenMode(false), S_OK);
+    s.graph->putFullScreenMode(false);
+    QVERIFY(!s.graph->fullScreenMode());
     QVERIFY(!w->isWindow());
     QCOMPARE(w->parentWidget(), &s.owner);
     QCOMPARE(w->geometry(), QRect(10, 20, 300, 200));

@@ -19,20 +19,10 @@ VideoWindow* FilterGraphImpl::videoWindow() const
     return renderer ? renderer->window() : nullptr;
 }
 
-HResult FilterGraphImpl::videoWidth(long& width)
+QSize FilterGraphImpl::videoSize() const
 {
-    width = 0;
-    long height = 0;
     VideoRendererImpl* renderer = firstVideoRenderer(true);
-    return renderer ? renderer->nativeVideoSize(width, height) : E_NOINTERFACE;
-}
-
-HResult FilterGraphImpl::videoHeight(long& height)
-{
-    height = 0;
-    long width = 0;
-    VideoRendererImpl* renderer = firstVideoRenderer(true);
-    return renderer ? renderer->nativeVideoSize(width, height) : E_NOINTERFACE;
+    return renderer ? renderer->nativeVideoSize() : QSize();
 }
 
 HResult FilterGraphImpl::getCurrentImage(long* size, unsigned char* buffer)
@@ -51,62 +41,46 @@ void FilterGraphImpl::settleCue()
         waitForCue();
 }
 
-namespace {
-
-// Runs `f` on the window of the graph's first video renderer.
-template <typename F> HResult onWindow(VideoRendererImpl* renderer, F&& f)
+void FilterGraph::putOwner(QWidget* owner)
 {
-    if (!renderer)
-        return E_NOINTERFACE;
-    VideoWindow* window = renderer->window();
-    if (!window)
-        return E_UNEXPECTED; // its owner deleted it
-    f(*window);
-    return S_OK;
+    if (VideoWindow* window = d->videoWindow())
+        window->putOwner(owner);
 }
 
-} // namespace
-
-HResult FilterGraphImpl::putOwner(QWidget* owner)
+void FilterGraph::putMessageDrain(QWidget* drain)
 {
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putOwner(owner); });
+    if (VideoWindow* window = d->videoWindow())
+        window->putMessageDrain(drain);
 }
 
-HResult FilterGraphImpl::putWindowStyle(long style)
+void FilterGraph::setWindowForeground(bool foreground)
 {
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putWindowStyle(style); });
+    if (VideoWindow* window = d->videoWindow())
+        window->setWindowForeground(foreground);
 }
 
-HResult FilterGraphImpl::putMessageDrain(QWidget* drain)
+void FilterGraph::setWindowPosition(int left, int top, int width, int height)
 {
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putMessageDrain(drain); });
+    if (VideoWindow* window = d->videoWindow())
+        window->setWindowPosition(left, top, width, height);
 }
 
-HResult FilterGraphImpl::setWindowForeground(bool foreground)
+bool FilterGraph::fullScreenMode() const
 {
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.setWindowForeground(foreground); });
+    const VideoWindow* window = d->videoWindow();
+    return window && window->fullScreenMode();
 }
 
-HResult FilterGraphImpl::setWindowPosition(int left, int top, int width, int height)
+void FilterGraph::putFullScreenMode(bool on)
 {
-    return onWindow(firstVideoRenderer(false),
-                    [&](VideoWindow& w) { w.setWindowPosition(left, top, width, height); });
+    if (VideoWindow* window = d->videoWindow())
+        window->putFullScreenMode(on);
 }
 
-HResult FilterGraphImpl::fullScreenMode(bool& on)
+void FilterGraph::putAutoShow(bool on)
 {
-    on = false;
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { on = w.fullScreenMode(); });
-}
-
-HResult FilterGraphImpl::putFullScreenMode(bool on)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putFullScreenMode(on); });
-}
-
-HResult FilterGraphImpl::putAutoShow(bool on)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putAutoShow(on); });
+    if (VideoWindow* window = d->videoWindow())
+        window->putAutoShow(on);
 }
 
 } // namespace media

@@ -37,12 +37,6 @@ void VideoWindow::putOwner(QWidget* owner)
     updateVisibility();
 }
 
-void VideoWindow::putWindowStyle(long style)
-{
-    // A child window is all the player asks for; the value is kept for completeness.
-    m_style = style;
-}
-
 void VideoWindow::putMessageDrain(QWidget* drain)
 {
     m_drain = drain;
