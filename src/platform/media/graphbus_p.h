@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/media/gst_p.h"
 #include "platform/media/filtergraph.h"
+#include "platform/media/gst_p.h"
 #include "platform/media/hresult.h"
 
 #include <QObject>
