@@ -51,7 +51,8 @@ public:
     HResult renderFile(const QString& path) override { return m_graph->renderFile(path); }
     void cue(double seconds) override
     {
-        m_graph->putAutoShow(false);
+        if (VideoWindow* window = m_graph->videoWindow())
+            window->putAutoShow(false);
         m_graph->setCurrentPosition(seconds);
         m_graph->stopWhenReady();
     }

@@ -54,16 +54,15 @@ HResult ConnectFilterToFilter(std::shared_ptr<FilterGraph> graph, std::shared_pt
 
 HResult FindDeviceFilter(std::shared_ptr<Filter>& filter, const QUuid& category, const QString& name)
 {
-    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    std::vector<DeviceMoniker> monikers;
     const HResult hr = DeviceEnumerator::createClassEnumerator(category, monikers);
     if (hr != S_OK)
         return hr;
     const QString wanted = name.toUpper();
     for (const auto& moniker : monikers) {
-        const QString friendly = moniker->friendlyName().value_or(QString());
-        if (friendly.toUpper() == wanted) {
+        if (moniker.friendlyName().toUpper() == wanted) {
             filter.reset();
-            return moniker->bindToObject(filter);
+            return moniker.bindToObject(filter);
         }
     }
     return E_FAIL;

@@ -55,9 +55,10 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
         return false;
 
     setKeepAspect(keepAspect);
-    m_graph->putOwner(panel);
-    m_graph->putMessageDrain(panel);
-    m_graph->setWindowForeground(false);
+    if (VideoWindow* window = videoWindow()) {
+        window->putOwner(panel);
+        window->putMessageDrain(panel);
+    }
     setVideoRect(panel->width(), panel->height());
     m_duration = m_graph->duration();
     m_open = true;
@@ -127,7 +128,7 @@ void PlayerSession::seek(double seconds)
 
 QSize PlayerSession::videoSize() const
 {
-    return m_graph ? m_graph->videoSize() : QSize();
+    return m_graph ? m_graph->videoSize() : QSize(0, 0);
 }
 
 void PlayerSession::setVolume(long volume)
@@ -150,19 +151,25 @@ void PlayerSession::setKeepAspect(bool keep)
 
 void PlayerSession::setVideoRect(int width, int height)
 {
-    if (hasVideo())
-        m_graph->setWindowPosition(0, 0, width, height);
+    if (VideoWindow* window = videoWindow())
+        window->setWindowPosition(0, 0, width, height);
 }
 
 bool PlayerSession::isFullScreen() const
 {
-    return hasVideo() && m_graph->fullScreenMode();
+    const VideoWindow* window = videoWindow();
+    return window && window->fullScreenMode();
 }
 
 void PlayerSession::setFullScreen(bool on)
 {
-    if (hasVideo())
-        m_graph->putFullScreenMode(on);
+    if (VideoWindow* window = videoWindow())
+        window->putFullScreenMode(on);
+}
+
+VideoWindow* PlayerSession::videoWindow() const
+{
+    return hasVideo() ? m_graph->videoWindow() : nullptr;
 }
 
 bool PlayerSession::event(QEvent* e)

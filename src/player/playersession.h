@@ -12,6 +12,7 @@ namespace media {
 class Filter;
 class FilterGraph;
 class VideoRenderer;
+class VideoWindow;
 } // namespace media
 
 // The one media graph of the main window and what goes with it: the file it plays, its duration,
@@ -79,6 +80,8 @@ protected:
 
 private:
     void takeGraphEvents();
+    // The picture's window while the graph shows a picture.
+    media::VideoWindow* videoWindow() const;
 
     std::shared_ptr<media::FilterGraph> m_graph;
     std::shared_ptr<media::VideoRenderer> m_videoRenderer;

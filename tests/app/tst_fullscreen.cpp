@@ -29,7 +29,7 @@ private Q_SLOTS:
         const QRect windowed = v->geometry();
         QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
         QTRY_VERIFY(v->isWindow() && v->isVisible());
-        QVERIFY(w->session().graph()->fullScreenMode());
+        QVERIFY(w->session().graph()->videoWindow()->fullScreenMode());
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
 
         // Keys over the full-screen picture reach the form.

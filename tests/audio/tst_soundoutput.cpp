@@ -363,20 +363,20 @@ private Q_SLOTS:
     void boundDeviceThatIsGone()
     {
         QVERIFY2(startServer(), m_server->output().constData());
-        std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+        std::vector<DeviceMoniker> monikers;
         QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
         QCOMPARE(monikers.size(), size_t(2));
-        QCOMPARE(monikers[0]->friendlyName(), std::optional(DefaultAudioDeviceName));
+        QCOMPARE(monikers[0].friendlyName(), DefaultAudioDeviceName);
 
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"),
                     {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
         QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
         std::shared_ptr<Filter> filter;
-        QCOMPARE(monikers[1]->bindToObject(filter), VFW_E_NO_AUDIO_HARDWARE);
+        QCOMPARE(monikers[1].bindToObject(filter), VFW_E_NO_AUDIO_HARDWARE);
         QVERIFY(!filter);
         // The default output is always there (silent when the server has none).
-        QCOMPARE(monikers[0]->bindToObject(filter), S_OK);
+        QCOMPARE(monikers[0].bindToObject(filter), S_OK);
         QVERIFY(filter);
     }
 };

@@ -127,7 +127,7 @@ void TestGraphBuild::teardownAsThePlayerDoes()
     auto owner = std::make_unique<QWidget>();
     owner->resize(320, 240);
     owner->show();
-    p.graph->putOwner(owner.get());
+    p.graph->videoWindow()->putOwner(owner.get());
     QVERIFY(window->isVisible());
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
@@ -192,12 +192,12 @@ void TestGraphBuild::asfReaderFallback()
     QCOMPARE(int(pins.size()), 1); // the audio stream; the video stream is not offered
     QCOMPARE(pins[0]->direction(), PinDirection::Output);
 
-    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    std::vector<DeviceMoniker> monikers;
     QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
     std::shared_ptr<Filter> audio;
     for (const auto& m : monikers)
-        if (m->friendlyName() == DefaultAudioDeviceName)
-            QCOMPARE(m->bindToObject(audio), S_OK);
+        if (m.friendlyName() == DefaultAudioDeviceName)
+            QCOMPARE(m.bindToObject(audio), S_OK);
     QVERIFY(audio);
     QCOMPARE(p.graph->addFilter(audio, DefaultAudioDeviceName), S_OK);
     // Audio does not go into a video renderer.
@@ -239,20 +239,20 @@ void TestGraphBuild::asfReaderRefuses()
 
 void TestGraphBuild::deviceEnumerator()
 {
-    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    std::vector<DeviceMoniker> monikers;
     QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
     QVERIFY(!monikers.empty());
-    QCOMPARE(monikers.front()->friendlyName(), std::optional<QString>(DefaultAudioDeviceName));
+    QCOMPARE(monikers.front().friendlyName(), DefaultAudioDeviceName);
     if (mediatest::pulseServerRuns()) {
         // The test server's null sink is listed under its description.
         QVERIFY2(monikers.size() >= 2, "the sound server's sinks follow the default output");
         for (size_t i = 1; i < monikers.size(); ++i) {
             std::shared_ptr<Filter> f;
-            QCOMPARE(monikers[i]->bindToObject(f), S_OK);
+            QCOMPARE(monikers[i].bindToObject(f), S_OK);
             QVERIFY(f);
         }
     }
-    monikers.push_back(nullptr);
+    monikers.emplace_back(QStringLiteral("stale"), QByteArray());
     QCOMPARE(DeviceEnumerator::createClassEnumerator(QUuid::createUuid(), monikers), S_FALSE);
     QVERIFY(monikers.empty());
 }

@@ -3,6 +3,7 @@
 #include "barcode.h"
 #include "mediatest.h"
 #include "platform/media/mediamath.h"
+#include "platform/media/videowindow.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -144,8 +145,8 @@ void TestPlayback::currentImageIsNativeSize()
     QWidget owner;
     owner.resize(400, 300);
     owner.show();
-    p.graph->putOwner(&owner);
-    p.graph->setWindowPosition(0, 0, 400, 300);
+    p.graph->videoWindow()->putOwner(&owner);
+    p.graph->videoWindow()->setWindowPosition(0, 0, 400, 300);
     p.graph->setCurrentPosition(1.5);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     // The window gets small frames; the image is still the file's own size.

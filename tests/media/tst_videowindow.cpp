@@ -56,9 +56,8 @@ struct Shown : Player
     {
         owner.resize(size);
         owner.show();
-        graph->putOwner(&owner);
-        graph->setWindowForeground(false);
-        graph->setWindowPosition(0, 0, size.width(), size.height());
+        graph->videoWindow()->putOwner(&owner);
+        graph->videoWindow()->setWindowPosition(0, 0, size.width(), size.height());
         graph->setCurrentPosition(seconds);
         graph->stopWhenReady();
         mediatest::currentImage(*graph); // waits until the frame is there
@@ -143,18 +142,18 @@ void TestVideoWindow::shownOnlyWhenConnectedOwnedAndAutoShow()
     owner.show();
     Player p;
     VideoWindow* w = p.renderer->window();
-    p.graph->putOwner(&owner);
+    p.graph->videoWindow()->putOwner(&owner);
     QVERIFY(!w->isVisible()); // not connected yet
     QCOMPARE(p.graph->renderFile(fixturePath("clip_b.mp4")), S_OK);
     QVERIFY(w->isVisible());
     QCOMPARE(w->parentWidget(), &owner);
-    p.graph->putAutoShow(false);
+    p.graph->videoWindow()->putAutoShow(false);
     QVERIFY(!w->isVisible());
-    p.graph->putAutoShow(true);
+    p.graph->videoWindow()->putAutoShow(true);
     QVERIFY(w->isVisible());
     // An audio-only file leaves a new renderer unconnected, hence hidden.
     Player audio("audio.m4a");
-    audio.graph->putOwner(&owner);
+    audio.graph->videoWindow()->putOwner(&owner);
     QVERIFY(!audio.renderer->window()->isVisible());
     // The graph goes, the renderer stays: its window hides.
     p.graph.reset();
@@ -172,15 +171,15 @@ void TestVideoWindow::fullScreenAndBack()
 {
     Shown s(QSize(400, 300));
     VideoWindow* w = s.renderer->window();
-    s.graph->setWindowPosition(10, 20, 300, 200);
-    s.graph->putFullScreenMode(true);
-    QVERIFY(s.graph->fullScreenMode());
+    s.graph->videoWindow()->setWindowPosition(10, 20, 300, 200);
+    s.graph->videoWindow()->putFullScreenMode(true);
+    QVERIFY(s.graph->videoWindow()->fullScreenMode());
     QVERIFY(w->isWindow());
     QVERIFY(w->isVisible());
     QCOMPARE(w->geometry(), s.owner.screen()->geometry());
     QCOMPARE(readBarcode(w->grab().toImage(), w->pictureRect()), 45);
-    s.graph->putFullScreenMode(false);
-    QVERIFY(!s.graph->fullScreenMode());
+    s.graph->videoWindow()->putFullScreenMode(false);
+    QVERIFY(!s.graph->videoWindow()->fullScreenMode());
     QVERIFY(!w->isWindow());
     QCOMPARE(w->parentWidget(), &s.owner);
     QCOMPARE(w->geometry(), QRect(10, 20, 300, 200));
@@ -194,8 +193,8 @@ void TestVideoWindow::fullScreenEventsReachTheDrain()
     drain.resize(200, 100);
     drain.move(30, 40);
     drain.show();
-    s.graph->putMessageDrain(&drain);
-    s.graph->putFullScreenMode(true);
+    s.graph->videoWindow()->putMessageDrain(&drain);
+    s.graph->videoWindow()->putFullScreenMode(true);
     VideoWindow* w = s.renderer->window();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 

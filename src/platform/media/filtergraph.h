@@ -11,11 +11,11 @@
 #include <vector>
 
 class QObject;
-class QWidget;
 
 namespace media {
 
 class FilterGraphImpl;
+class VideoWindow;
 
 enum class FilterState
 {
@@ -84,23 +84,14 @@ public:
     long volume() const;
     HResult setVolume(long volume);
 
-    // The connected video renderer's native size (square pixels); empty without one.
+    // The connected video renderer's native size (square pixels); 0 x 0 without one.
     QSize videoSize() const;
     // The connected video renderer's current image (see VideoRenderer::getCurrentImage);
     // E_NOINTERFACE without one.
     HResult getCurrentImage(long* size, unsigned char* buffer);
 
-    // The window of the first video renderer in the graph (nothing happens without one).
-    void putOwner(QWidget* owner);
-    void putMessageDrain(QWidget* drain);
-    void setWindowForeground(bool foreground);
-    void setWindowPosition(int left, int top, int width, int height);
-    bool fullScreenMode() const;
-    void putFullScreenMode(bool on);
-    void putAutoShow(bool on);
-
-    // The layer's own filters and pins reach the graph's workings through this.
-    FilterGraphImpl& impl() const { return *d; }
+    // The window of the first video renderer in the graph, connected or not; nullptr without one.
+    VideoWindow* videoWindow() const;
 
 private:
     std::unique_ptr<FilterGraphImpl> d;

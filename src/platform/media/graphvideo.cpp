@@ -22,7 +22,7 @@ VideoWindow* FilterGraphImpl::videoWindow() const
 QSize FilterGraphImpl::videoSize() const
 {
     VideoRendererImpl* renderer = firstVideoRenderer(true);
-    return renderer ? renderer->nativeVideoSize() : QSize();
+    return renderer ? renderer->nativeVideoSize() : QSize(0, 0);
 }
 
 HResult FilterGraphImpl::getCurrentImage(long* size, unsigned char* buffer)
@@ -41,46 +41,9 @@ void FilterGraphImpl::settleCue()
         waitForCue();
 }
 
-void FilterGraph::putOwner(QWidget* owner)
+VideoWindow* FilterGraph::videoWindow() const
 {
-    if (VideoWindow* window = d->videoWindow())
-        window->putOwner(owner);
-}
-
-void FilterGraph::putMessageDrain(QWidget* drain)
-{
-    if (VideoWindow* window = d->videoWindow())
-        window->putMessageDrain(drain);
-}
-
-void FilterGraph::setWindowForeground(bool foreground)
-{
-    if (VideoWindow* window = d->videoWindow())
-        window->setWindowForeground(foreground);
-}
-
-void FilterGraph::setWindowPosition(int left, int top, int width, int height)
-{
-    if (VideoWindow* window = d->videoWindow())
-        window->setWindowPosition(left, top, width, height);
-}
-
-bool FilterGraph::fullScreenMode() const
-{
-    const VideoWindow* window = d->videoWindow();
-    return window && window->fullScreenMode();
-}
-
-void FilterGraph::putFullScreenMode(bool on)
-{
-    if (VideoWindow* window = d->videoWindow())
-        window->putFullScreenMode(on);
-}
-
-void FilterGraph::putAutoShow(bool on)
-{
-    if (VideoWindow* window = d->videoWindow())
-        window->putAutoShow(on);
+    return d->videoWindow();
 }
 
 } // namespace media

@@ -42,15 +42,6 @@ void VideoWindow::putMessageDrain(QWidget* drain)
     m_drain = drain;
 }
 
-void VideoWindow::setWindowForeground(bool foreground)
-{
-    if (!foreground || !isVisible())
-        return;
-    raise();
-    if (m_fullScreen)
-        activateWindow();
-}
-
 void VideoWindow::setWindowPosition(int left, int top, int width, int height)
 {
     const QRect r(left, top, width, height);
@@ -101,11 +92,6 @@ void VideoWindow::putAutoShow(bool on)
 {
     m_autoShow = on;
     updateVisibility();
-}
-
-bool VideoWindow::autoShow() const
-{
-    return m_autoShow;
 }
 
 void VideoWindow::setLetterBox(bool on)

@@ -24,13 +24,11 @@ public:
 
     void putOwner(QWidget* owner);
     void putMessageDrain(QWidget* drain);
-    void setWindowForeground(bool foreground);
     void setWindowPosition(int left, int top, int width, int height);
     bool fullScreenMode() const;
     void putFullScreenMode(bool on);
     // Auto-show off: the window is never shown, whatever else happens.
     void putAutoShow(bool on);
-    bool autoShow() const;
 
     // Letterbox keeps the picture's proportions inside the window; otherwise it is stretched.
     void setLetterBox(bool on);
