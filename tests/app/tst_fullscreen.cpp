@@ -14,10 +14,7 @@ class TestFullScreen : public QObject
 private:
     std::unique_ptr<WindowFixture> m_fx;
 
-    static media::VideoWindow* video(TForm0123456789* w)
-    {
-        return w->session().videoRenderer()->asVideoRenderer()->window();
-    }
+    static media::VideoWindow* video(TForm0123456789* w) { return w->session().videoRenderer()->window(); }
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<WindowFixture>(); }

@@ -303,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(w->TrackBar1->value(), 0);
         QCOMPARE(w->session().graph()->state(), media::FilterState::Stopped);
         QCOMPARE(w->session().graph()->currentPosition(), 0.0);
-        auto* renderer = w->session().videoRenderer()->asVideoRenderer();
+        auto* renderer = w->session().videoRenderer().get();
         QVERIFY(renderer);
         const QRect picture = renderer->window()->pictureRect();
         QVERIFY(!picture.isEmpty());

@@ -91,7 +91,7 @@ inline int shownFrame(TForm0123456789* w)
 {
     if (!w->session().videoRenderer())
         return -1;
-    const auto* renderer = w->session().videoRenderer()->asVideoRenderer();
+    const auto* renderer = w->session().videoRenderer().get();
     if (!renderer || !renderer->window() || !renderer->window()->isVisible())
         return -1;
     const QRect picture = renderer->window()->pictureRect().translated(renderer->window()->pos());

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(640, 360), 10000);
         w->acPauseExecute(w.get());
         QCOMPARE(imageSize(w.get()), QSize(640, 360));
-        const auto* window = w->session().videoRenderer()->asVideoRenderer()->window();
+        const auto* window = w->session().videoRenderer()->window();
         const QRect picture = window->pictureRect();
         QVERIFY2(qAbs(double(picture.width()) / picture.height() - 16.0 / 9.0) < 0.05,
                  qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));

@@ -35,8 +35,6 @@ public:
     virtual std::shared_ptr<Filter> filter() const = 0;
 };
 
-class VideoRenderer;
-
 // A processing element that can sit in a FilterGraph.
 class Filter : public std::enable_shared_from_this<Filter>
 {
@@ -50,9 +48,7 @@ public:
     // A snapshot of the filter's pins in their fixed order.
     virtual std::vector<std::shared_ptr<Pin>> enumPins() const = 0;
 
-    // Interface queries: nullptr when the filter does not offer the interface.
-    virtual VideoRenderer* asVideoRenderer() { return nullptr; }
-    // IFileSourceFilter::Load, offered by source filters only.
+    // IFileSourceFilter::Load, offered by source filters only (E_NOINTERFACE from the others).
     virtual HResult load(const QString& path)
     {
         (void)path;

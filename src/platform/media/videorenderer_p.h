@@ -26,9 +26,6 @@ public:
     VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin, std::shared_ptr<Shared> shared);
     ~VideoRendererImpl() override;
 
-    // Filter
-    VideoRenderer* asVideoRenderer() override { return this; }
-
     // VideoRenderer
     VideoRendererKind kind() const override { return m_kind; }
     VideoWindow* window() const override { return m_window.data(); }
