@@ -124,7 +124,7 @@ void stallAfterStart(Figure& figure)
         return record(figure, false, 0, "picture stall (no sound server)");
     WindowFixture fx;
     auto w = fx.create({fixturePath("clip60.mp4")}, false);
-    PaintLog log(w->session().videoRenderer()->asVideoRenderer()->window());
+    PaintLog log(w->session().videoRenderer()->window());
     w->show();
     const bool ok = QTest::qWaitForWindowExposed(w.get()) &&
                     QTest::qWaitFor([&] { return position(w.get()) >= 5.0; }, Bound);

@@ -51,7 +51,8 @@ public:
     HResult renderFile(const QString& path) override { return m_graph->renderFile(path); }
     void cue(double seconds) override
     {
-        m_graph->putAutoShow(false);
+        if (VideoWindow* window = m_graph->videoWindow())
+            window->putAutoShow(false);
         m_graph->setCurrentPosition(seconds);
         m_graph->stopWhenReady();
     }
@@ -65,9 +66,7 @@ public:
         long probe = 0;
         if (const HResult hr = m_renderer->getCurrentImage(&probe, nullptr); failed(hr))
             return hr;
-        long w = 0, h = 0;
-        m_renderer->nativeVideoSize(w, h);
-        m_native = QSize(int(w), int(h));
+        m_native = m_renderer->nativeVideoSize();
         const int bits = m_kind == VideoRendererKind::Vmr7 ? 32 : 24;
         size = long(dibByteCount(m_native, bits));
         return S_OK;
@@ -82,8 +81,7 @@ public:
             return E_UNEXPECTED;
         window->resize(m_native);
         if (m_kind == VideoRendererKind::Vmr7) {
-            if (AspectRatioControl* aspect = m_renderer->aspectRatioControl())
-                aspect->setAspectRatioMode(AspectRatioMode::LetterBox);
+            m_renderer->setLetterBox(true);
             QImage picture(m_native, QImage::Format_RGB32);
             picture.fill(Qt::black);
             window->render(&picture);
@@ -227,12 +225,10 @@ bool captureByMediaDet(GrabHost& host, const QString& path, double seconds)
         if (failed(code)) {
             reason = openFailed(path);
         } else {
-            long count = 0;
-            detector->get_OutputStreams(count);
+            const long count = detector->outputStreams();
             for (long i = 0; i < count; ++i) {
-                MediaType type;
                 detector->put_CurrentStream(i);
-                detector->get_StreamMediaType(type);
+                const MediaType type = detector->streamMediaType();
                 if (type.majortype != MajorType::Video || type.formattype != FormatType::VideoInfo ||
                     type.format.size() < VideoInfoHeaderSize)
                     continue;

@@ -15,35 +15,21 @@ void StopAndDisconnectGraph(std::shared_ptr<FilterGraph> graph)
 
 void DisconnectFilterPins(std::shared_ptr<Filter> filter)
 {
-    std::vector<std::shared_ptr<Pin>> pins;
-    if (!filter || failed(filter->enumPins(pins)))
+    if (!filter)
         return;
-    for (const auto& pin : pins) {
-        std::shared_ptr<Pin> peer;
-        if (succeeded(pin->connectedTo(peer)) && peer)
+    for (const auto& pin : filter->enumPins()) {
+        if (const std::shared_ptr<Pin> peer = pin->connectedTo())
             peer->disconnect();
         pin->disconnect();
     }
 }
 
-HResult FindFreePin(std::shared_ptr<Filter> filter, PinDirection direction, std::shared_ptr<Pin>& pin)
+std::shared_ptr<Pin> FindFreePin(const std::shared_ptr<Filter>& filter, PinDirection direction)
 {
-    pin.reset();
-    if (!filter)
-        return E_POINTER;
-    std::vector<std::shared_ptr<Pin>> pins;
-    if (const HResult hr = filter->enumPins(pins); failed(hr))
-        return hr;
-    for (const auto& candidate : pins) {
-        if (candidate->direction() != direction)
-            continue;
-        std::shared_ptr<Pin> peer;
-        if (failed(candidate->connectedTo(peer))) {
-            pin = candidate;
-            return S_OK;
-        }
-    }
-    return E_FAIL;
+    for (const auto& candidate : filter->enumPins())
+        if (candidate->direction() == direction && !candidate->connectedTo())
+            return candidate;
+    return nullptr;
 }
 
 HResult ConnectPinToFilter(std::shared_ptr<FilterGraph> graph, std::shared_ptr<Pin> output,
@@ -53,10 +39,8 @@ HResult ConnectPinToFilter(std::shared_ptr<FilterGraph> graph, std::shared_ptr<P
         return E_POINTER;
     if (output->direction() != PinDirection::Output)
         return E_FAIL;
-    std::shared_ptr<Pin> input;
-    if (const HResult hr = FindFreePin(destination, PinDirection::Input, input); failed(hr))
-        return hr;
-    return graph->connect(output, input);
+    const std::shared_ptr<Pin> input = FindFreePin(destination, PinDirection::Input);
+    return input ? graph->connect(output, input) : E_FAIL;
 }
 
 HResult ConnectFilterToFilter(std::shared_ptr<FilterGraph> graph, std::shared_ptr<Filter> source,
@@ -64,24 +48,21 @@ HResult ConnectFilterToFilter(std::shared_ptr<FilterGraph> graph, std::shared_pt
 {
     if (!graph || !source || !destination)
         return E_POINTER;
-    std::shared_ptr<Pin> output;
-    if (const HResult hr = FindFreePin(source, PinDirection::Output, output); failed(hr))
-        return hr;
-    return ConnectPinToFilter(graph, output, destination);
+    const std::shared_ptr<Pin> output = FindFreePin(source, PinDirection::Output);
+    return output ? ConnectPinToFilter(graph, output, destination) : E_FAIL;
 }
 
 HResult FindDeviceFilter(std::shared_ptr<Filter>& filter, const QUuid& category, const QString& name)
 {
-    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    std::vector<DeviceMoniker> monikers;
     const HResult hr = DeviceEnumerator::createClassEnumerator(category, monikers);
     if (hr != S_OK)
         return hr;
     const QString wanted = name.toUpper();
     for (const auto& moniker : monikers) {
-        const QString friendly = moniker->friendlyName().value_or(QString());
-        if (friendly.toUpper() == wanted) {
+        if (moniker.friendlyName().toUpper() == wanted) {
             filter.reset();
-            return moniker->bindToObject(filter);
+            return moniker.bindToObject(filter);
         }
     }
     return E_FAIL;

@@ -13,14 +13,16 @@
 void StopAndDisconnectGraph(std::shared_ptr<media::FilterGraph> graph);
 // Disconnects both ends of every connection of the filter, directly on the pins.
 void DisconnectFilterPins(std::shared_ptr<media::Filter> filter);
-// The filter's first unconnected pin of the given direction; E_FAIL when there is none.
-media::HResult FindFreePin(std::shared_ptr<media::Filter> filter, media::PinDirection direction,
-                           std::shared_ptr<media::Pin>& pin);
-// Connects an output pin to the destination's first free input pin (decoders inserted).
+// The filter's first unconnected pin of the given direction, or nullptr.
+std::shared_ptr<media::Pin> FindFreePin(const std::shared_ptr<media::Filter>& filter,
+                                        media::PinDirection direction);
+// Connects an output pin to the destination's first free input pin (decoders inserted); E_FAIL
+// when it has none.
 media::HResult ConnectPinToFilter(std::shared_ptr<media::FilterGraph> graph,
                                   std::shared_ptr<media::Pin> output,
                                   std::shared_ptr<media::Filter> destination);
-// Connects the source's first free output pin to the destination's first free input pin.
+// Connects the source's first free output pin to the destination's first free input pin; E_FAIL
+// when either has none.
 media::HResult ConnectFilterToFilter(std::shared_ptr<media::FilterGraph> graph,
                                      std::shared_ptr<media::Filter> source,
                                      std::shared_ptr<media::Filter> destination);

@@ -29,7 +29,7 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
     clear();
     m_graph.reset();
     m_graph = FilterGraph::create();
-    m_graph->setNotifyWindow(this, GraphNotifyEvent, 0);
+    m_graph->setNotifyWindow(this, GraphNotifyEvent);
     m_path = path;
     m_open = false;
     m_playing = false;
@@ -55,12 +55,12 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
         return false;
 
     setKeepAspect(keepAspect);
-    m_graph->putOwner(panel);
-    m_graph->putMessageDrain(panel);
-    m_graph->setWindowForeground(false);
+    if (VideoWindow* window = videoWindow()) {
+        window->putOwner(panel);
+        window->putMessageDrain(panel);
+    }
     setVideoRect(panel->width(), panel->height());
-    m_duration = 0;
-    m_graph->duration(m_duration);
+    m_duration = m_graph->duration();
     m_open = true;
     return true;
 }
@@ -117,10 +117,7 @@ void PlayerSession::stop()
 
 double PlayerSession::position() const
 {
-    double seconds = 0;
-    if (m_open)
-        m_graph->currentPosition(seconds);
-    return seconds;
+    return m_open ? m_graph->currentPosition() : 0.0;
 }
 
 void PlayerSession::seek(double seconds)
@@ -131,13 +128,7 @@ void PlayerSession::seek(double seconds)
 
 QSize PlayerSession::videoSize() const
 {
-    long width = 0;
-    long height = 0;
-    if (m_graph) {
-        m_graph->videoWidth(width);
-        m_graph->videoHeight(height);
-    }
-    return QSize(int(width), int(height));
+    return m_graph ? m_graph->videoSize() : QSize(0, 0);
 }
 
 void PlayerSession::setVolume(long volume)
@@ -154,30 +145,31 @@ void PlayerSession::setRate(double rate)
 
 void PlayerSession::setKeepAspect(bool keep)
 {
-    if (!m_videoRenderer)
-        return;
-    if (AspectRatioControl* control = m_videoRenderer->aspectRatioControl())
-        control->setAspectRatioMode(keep ? AspectRatioMode::LetterBox : AspectRatioMode::None);
+    if (m_videoRenderer)
+        m_videoRenderer->setLetterBox(keep);
 }
 
 void PlayerSession::setVideoRect(int width, int height)
 {
-    if (hasVideo())
-        m_graph->setWindowPosition(0, 0, width, height);
+    if (VideoWindow* window = videoWindow())
+        window->setWindowPosition(0, 0, width, height);
 }
 
 bool PlayerSession::isFullScreen() const
 {
-    bool on = false;
-    if (hasVideo())
-        m_graph->fullScreenMode(on);
-    return on;
+    const VideoWindow* window = videoWindow();
+    return window && window->fullScreenMode();
 }
 
 void PlayerSession::setFullScreen(bool on)
 {
-    if (hasVideo())
-        m_graph->putFullScreenMode(on);
+    if (VideoWindow* window = videoWindow())
+        window->putFullScreenMode(on);
+}
+
+VideoWindow* PlayerSession::videoWindow() const
+{
+    return hasVideo() ? m_graph->videoWindow() : nullptr;
 }
 
 bool PlayerSession::event(QEvent* e)
@@ -190,13 +182,13 @@ bool PlayerSession::event(QEvent* e)
 
 void PlayerSession::takeGraphEvents()
 {
-    long code = 0;
-    qintptr param1 = 0;
-    qintptr param2 = 0;
     // The graph is read afresh for every event: a handler of ended() may open the next file, and
     // the old graph's remaining events go with it.
-    while (m_graph && succeeded(m_graph->getEvent(code, param1, param2, 0))) {
-        if (code == EC_COMPLETE)
+    while (m_graph) {
+        const std::optional<GraphEvent> event = m_graph->getEvent(0);
+        if (!event)
+            break;
+        if (event->code == EC_COMPLETE)
             Q_EMIT ended();
     }
 }

@@ -11,6 +11,8 @@ class QWidget;
 namespace media {
 class Filter;
 class FilterGraph;
+class VideoRenderer;
+class VideoWindow;
 } // namespace media
 
 // The one media graph of the main window and what goes with it: the file it plays, its duration,
@@ -67,7 +69,7 @@ public:
 
     // For tests and measurements: the graph and its renderer as they are.
     const std::shared_ptr<media::FilterGraph>& graph() const { return m_graph; }
-    const std::shared_ptr<media::Filter>& videoRenderer() const { return m_videoRenderer; }
+    const std::shared_ptr<media::VideoRenderer>& videoRenderer() const { return m_videoRenderer; }
 
 Q_SIGNALS:
     // The file played to its end.
@@ -78,9 +80,11 @@ protected:
 
 private:
     void takeGraphEvents();
+    // The picture's window while the graph shows a picture.
+    media::VideoWindow* videoWindow() const;
 
     std::shared_ptr<media::FilterGraph> m_graph;
-    std::shared_ptr<media::Filter> m_videoRenderer;
+    std::shared_ptr<media::VideoRenderer> m_videoRenderer;
     std::shared_ptr<media::Filter> m_audioRenderer;
     QString m_path;
     double m_duration = 0.0;

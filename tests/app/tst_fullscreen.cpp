@@ -15,10 +15,7 @@ class TestFullScreen : public QObject
 private:
     std::unique_ptr<WindowFixture> m_fx;
 
-    static media::VideoWindow* video(MainWindow* w)
-    {
-        return w->session().videoRenderer()->asVideoRenderer()->window();
-    }
+    static media::VideoWindow* video(MainWindow* w) { return w->session().videoRenderer()->window(); }
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<WindowFixture>(); }
@@ -30,9 +27,7 @@ private Q_SLOTS:
         const QRect windowed = v->geometry();
         QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
         QTRY_VERIFY(v->isWindow() && v->isVisible());
-        bool on = false;
-        w->session().graph()->fullScreenMode(on);
-        QVERIFY(on);
+        QVERIFY(w->session().graph()->videoWindow()->fullScreenMode());
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
 
         // Keys over the full-screen picture reach the form.

@@ -204,11 +204,9 @@ private Q_SLOTS:
         QCOMPARE(w->statusText(0), QString());
         QCOMPARE(w->statusText(2), QStringLiteral("audio.m4a"));
         QCOMPARE(w->controls().TrackBar1->maximum(), 3);
-        std::vector<std::shared_ptr<media::Pin>> pins;
-        w->session().videoRenderer()->enumPins(pins);
+        const std::vector<std::shared_ptr<media::Pin>> pins = w->session().videoRenderer()->enumPins();
         QCOMPARE(pins.size(), size_t(1));
-        std::shared_ptr<media::Pin> peer;
-        QVERIFY(media::failed(pins[0]->connectedTo(peer)));
+        QVERIFY(!pins[0]->connectedTo());
     }
 
     void fileThatCannotBeOpened_data()
@@ -266,15 +264,13 @@ private Q_SLOTS:
         auto w = create({fixturePath("clip720.mp4")});
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        double position = 0;
-        QTRY_VERIFY((w->session().graph()->currentPosition(position), position > 0.5));
+        QTRY_VERIFY(w->session().graph()->currentPosition() > 0.5);
         w->stop();
         QVERIFY(!w->session().isPlaying());
         QCOMPARE(w->controls().TrackBar1->value(), 0);
         QCOMPARE(w->session().graph()->state(), media::FilterState::Stopped);
-        w->session().graph()->currentPosition(position);
-        QCOMPARE(position, 0.0);
-        auto* renderer = w->session().videoRenderer()->asVideoRenderer();
+        QCOMPARE(w->session().graph()->currentPosition(), 0.0);
+        auto* renderer = w->session().videoRenderer().get();
         QVERIFY(renderer);
         const QRect picture = renderer->window()->pictureRect();
         QVERIFY(!picture.isEmpty());

@@ -266,7 +266,7 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         w->resize(900, 900); // a tall panel: letterboxing leaves bars above and below
-        auto* video = w->session().videoRenderer()->asVideoRenderer()->window();
+        auto* video = w->session().videoRenderer()->window();
         QTRY_COMPARE(video->size(), w->controls().Panel_Video->size());
         const QRect boxed = video->pictureRect();
         QVERIFY2(boxed.height() < video->height() - 50, qPrintable(QString::number(boxed.height())));
@@ -283,8 +283,7 @@ private Q_SLOTS:
         // The state survives a new graph.
         w->controls().tbAspect->click();
         w->playCurrentEntry();
-        QCOMPARE(w->session().videoRenderer()->asVideoRenderer()->window()->pictureRect(),
-                 w->controls().Panel_Video->rect());
+        QCOMPARE(w->session().videoRenderer()->window()->pictureRect(), w->controls().Panel_Video->rect());
     }
 
     void stormsAndOutOfRangeSeeksLeavePlaybackSound()

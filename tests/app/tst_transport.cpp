@@ -251,7 +251,7 @@ private Q_SLOTS:
         PulseServer server(env, {PulseServer::nullSink(2)});
         QVERIFY(server.waitReady());
         auto w = m_fx->create({fixturePath("clip60.mp4")}, false);
-        auto* video = w->session().videoRenderer()->asVideoRenderer()->window();
+        auto* video = w->session().videoRenderer()->window();
         PaintLog log(video);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));

@@ -131,12 +131,8 @@ public:
     explicit GraphEvents(FilterGraph& graph) : m_graph(graph) {}
     bool seen(long wanted)
     {
-        long code = 0;
-        qintptr a = 0, b = 0;
-        while (succeeded(m_graph.getEvent(code, a, b, 0))) {
-            m_graph.freeEventParams(code, a, b);
-            m_seen.push_back(code);
-        }
+        while (const std::optional<GraphEvent> event = m_graph.getEvent(0))
+            m_seen.push_back(event->code);
         return std::find(m_seen.begin(), m_seen.end(), wanted) != m_seen.end();
     }
 
@@ -346,20 +342,20 @@ private Q_SLOTS:
     void boundDeviceThatIsGone()
     {
         QVERIFY2(startServer(), m_server->output().constData());
-        std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+        std::vector<DeviceMoniker> monikers;
         QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
         QCOMPARE(monikers.size(), size_t(2));
-        QCOMPARE(monikers[0]->friendlyName(), std::optional(DefaultAudioDeviceName));
+        QCOMPARE(monikers[0].friendlyName(), DefaultAudioDeviceName);
 
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"),
                     {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
         QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
         std::shared_ptr<Filter> filter;
-        QCOMPARE(monikers[1]->bindToObject(filter), VFW_E_NO_AUDIO_HARDWARE);
+        QCOMPARE(monikers[1].bindToObject(filter), VFW_E_NO_AUDIO_HARDWARE);
         QVERIFY(!filter);
         // The default output is always there (silent when the server has none).
-        QCOMPARE(monikers[0]->bindToObject(filter), S_OK);
+        QCOMPARE(monikers[0].bindToObject(filter), S_OK);
         QVERIFY(filter);
     }
 };

@@ -245,14 +245,12 @@ private Q_SLOTS:
     {
         media::MediaDet det;
         QCOMPARE(det.put_Filename(fixturePath("clip720.mp4")), media::S_OK);
-        long count = 0;
-        QCOMPARE(det.get_OutputStreams(count), media::S_OK);
+        const long count = det.outputStreams();
         QCOMPARE(count, 2);
         int video = 0, audio = 0;
         for (long i = 0; i < count; ++i) {
-            media::MediaType type;
             QCOMPARE(det.put_CurrentStream(i), media::S_OK);
-            QCOMPARE(det.get_StreamMediaType(type), media::S_OK);
+            const media::MediaType type = det.streamMediaType();
             if (type.majortype == media::MajorType::Audio) {
                 ++audio;
                 QCOMPARE(type.formattype, media::FormatType::WaveFormatEx);
@@ -274,8 +272,7 @@ private Q_SLOTS:
 
         media::MediaDet sar;
         QCOMPARE(sar.put_Filename(fixturePath("sar43.mp4")), media::S_OK);
-        media::MediaType type;
-        sar.get_StreamMediaType(type);
+        const media::MediaType type = sar.streamMediaType();
         QCOMPARE(type.majortype, media::MajorType::Video);
         QCOMPARE(type.formattype, media::FormatType::VideoInfo2);
     }

@@ -46,9 +46,7 @@ int frameShown(media::FilterGraph& graph)
 
 double position(media::FilterGraph& graph)
 {
-    double seconds = -1;
-    graph.currentPosition(seconds);
-    return seconds;
+    return graph.currentPosition();
 }
 
 bool pulseServerRuns()

@@ -42,7 +42,7 @@ int shownFrame(MainWindow* w)
 {
     if (!w->session().videoRenderer())
         return -1;
-    const auto* renderer = w->session().videoRenderer()->asVideoRenderer();
+    const auto* renderer = w->session().videoRenderer().get();
     if (!renderer || !renderer->window() || !renderer->window()->isVisible())
         return -1;
     const QRect picture = renderer->window()->pictureRect().translated(renderer->window()->pos());
@@ -51,8 +51,5 @@ int shownFrame(MainWindow* w)
 
 double position(MainWindow* w)
 {
-    double t = -1;
-    if (w->session().graph())
-        w->session().graph()->currentPosition(t);
-    return t;
+    return w->session().graph() ? w->session().graph()->currentPosition() : -1;
 }

@@ -186,7 +186,7 @@ private Q_SLOTS:
     {
         auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(w->session().isPlaying());
-        media::VideoWindow* v = w->session().videoRenderer()->asVideoRenderer()->window();
+        media::VideoWindow* v = w->session().videoRenderer()->window();
         w->controls().acFull->trigger();
         QTRY_VERIFY(v->isWindow() && v->isVisible());
         QTRY_COMPARE(xwin::outerRect(v), v->screen()->geometry());

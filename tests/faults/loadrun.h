@@ -141,9 +141,7 @@ public:
         MainWindow* w = m_window.get();
         const bool shown =
             barcoded ? QTest::qWaitFor([&] { return shownFrame(w) >= 0; }) : QTest::qWaitFor([&] {
-                long width = 0;
-                return w->session().graph() && media::succeeded(w->session().graph()->videoWidth(width)) &&
-                       width > 0;
+                return w->session().graph() && w->session().graph()->videoSize().width() > 0;
             });
         if (!shown)
             ++m_failures;

@@ -27,20 +27,12 @@ int sinkInputs()
 
 long graphVolume(MainWindow* w)
 {
-    long volume = 1;
-    if (w->session().graph())
-        w->session().graph()->volume(volume);
-    return volume;
+    return w->session().graph() ? w->session().graph()->volume() : 1;
 }
 
 QSize nativeSize(MainWindow* w)
 {
-    long width = 0, height = 0;
-    if (w->session().graph()) {
-        w->session().graph()->videoWidth(width);
-        w->session().graph()->videoHeight(height);
-    }
-    return QSize(int(width), int(height));
+    return w->session().graph() ? w->session().graph()->videoSize() : QSize(0, 0);
 }
 
 } // namespace
@@ -159,7 +151,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(640, 360), 10000);
         w->pause();
         QCOMPARE(mediatest::currentImage(*w->session().graph()).size(), QSize(640, 360));
-        const auto* window = w->session().videoRenderer()->asVideoRenderer()->window();
+        const auto* window = w->session().videoRenderer()->window();
         const QRect picture = window->pictureRect();
         QVERIFY2(qAbs(double(picture.width()) / picture.height() - 16.0 / 9.0) < 0.05,
                  qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));

@@ -21,8 +21,8 @@ struct ShownPlayer : Player
             return;
         owner.resize(size);
         owner.show();
-        graph->putOwner(&owner);
-        graph->setWindowPosition(0, 0, size.width(), size.height());
+        graph->videoWindow()->putOwner(&owner);
+        graph->videoWindow()->setWindowPosition(0, 0, size.width(), size.height());
     }
 
     // The frame the window paints now: grab() paints synchronously from what the renderer

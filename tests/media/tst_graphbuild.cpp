@@ -23,15 +23,13 @@ QStringList filterNames(FilterGraph& graph)
 
 std::shared_ptr<Pin> onlyPin(const std::shared_ptr<Filter>& filter)
 {
-    std::vector<std::shared_ptr<Pin>> pins;
-    filter->enumPins(pins);
+    const std::vector<std::shared_ptr<Pin>> pins = filter->enumPins();
     return pins.size() == 1 ? pins.front() : nullptr;
 }
 
 std::shared_ptr<Pin> peerOf(const std::shared_ptr<Pin>& pin)
 {
-    std::shared_ptr<Pin> peer;
-    return pin && succeeded(pin->connectedTo(peer)) ? peer : nullptr;
+    return pin ? pin->connectedTo() : nullptr;
 }
 
 int entriesIn(const char* dir)
@@ -63,13 +61,8 @@ void TestGraphBuild::renderVideoAndAudio()
     QVERIFY(audioPeer);
     QCOMPARE(audioPeer->filter(), videoPeer->filter());
 
-    long width = 0, height = 0;
-    QCOMPARE(p.graph->videoWidth(width), S_OK);
-    QCOMPARE(p.graph->videoHeight(height), S_OK);
-    QCOMPARE(width, 1280L);
-    QCOMPARE(height, 720L);
-    double duration = 0;
-    p.graph->duration(duration);
+    QCOMPARE(p.graph->videoSize(), QSize(1280, 720));
+    const double duration = p.graph->duration();
     QVERIFY2(qAbs(duration - 4.0) < 0.1, qPrintable(QString::number(duration)));
     QCOMPARE(p.graph->state(), FilterState::Stopped);
 }
@@ -78,15 +71,10 @@ void TestGraphBuild::renderAudioOnly()
 {
     Player p("audio.m4a");
     QCOMPARE(p.rendered, S_OK);
-    std::shared_ptr<Pin> peer;
-    QCOMPARE(onlyPin(p.renderer)->connectedTo(peer), VFW_E_NOT_CONNECTED);
-    QVERIFY(!peer);
+    QVERIFY(!onlyPin(p.renderer)->connectedTo());
     QVERIFY(peerOf(onlyPin(p.graph->findFilterByName(DefaultAudioDeviceName))));
-    long width = -1;
-    p.graph->videoWidth(width);
-    QCOMPARE(width, 0L);
-    double duration = 0;
-    p.graph->duration(duration);
+    QVERIFY(p.graph->videoSize().isEmpty());
+    const double duration = p.graph->duration();
     QVERIFY2(qAbs(duration - 3.0) < 0.1, qPrintable(QString::number(duration)));
     // An audio-only graph still runs, with the unconnected renderer left out.
     QCOMPARE(p.graph->run(), S_OK);
@@ -137,18 +125,15 @@ void TestGraphBuild::teardownAsThePlayerDoes()
     auto owner = std::make_unique<QWidget>();
     owner->resize(320, 240);
     owner->show();
-    p.graph->putOwner(owner.get());
+    p.graph->videoWindow()->putOwner(owner.get());
     QVERIFY(window->isVisible());
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
 
     QCOMPARE(p.graph->stop(), S_OK);
     for (const auto& filter : p.graph->enumFilters()) {
-        std::vector<std::shared_ptr<Pin>> pins;
-        filter->enumPins(pins);
-        for (const auto& pin : pins) {
-            std::shared_ptr<Pin> peer;
-            if (succeeded(pin->connectedTo(peer))) {
+        for (const auto& pin : filter->enumPins()) {
+            if (const std::shared_ptr<Pin> peer = pin->connectedTo()) {
                 QCOMPARE(peer->disconnect(), S_OK);
                 QCOMPARE(pin->disconnect(), S_OK);
             }
@@ -198,21 +183,19 @@ void TestGraphBuild::asfReaderFallback()
     Player p;
     const auto reader = createAsfReader();
     QVERIFY(reader);
-    std::vector<std::shared_ptr<Pin>> pins;
-    reader->enumPins(pins);
-    QVERIFY(pins.empty());
+    QVERIFY(reader->enumPins().empty());
     QCOMPARE(p.graph->addFilter(reader, QStringLiteral("WM ASF Reader")), S_OK);
     QCOMPARE(reader->load(fixturePath("clip720.mp4")), S_OK);
-    reader->enumPins(pins);
+    const std::vector<std::shared_ptr<Pin>> pins = reader->enumPins();
     QCOMPARE(int(pins.size()), 1); // the audio stream; the video stream is not offered
     QCOMPARE(pins[0]->direction(), PinDirection::Output);
 
-    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    std::vector<DeviceMoniker> monikers;
     QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
     std::shared_ptr<Filter> audio;
     for (const auto& m : monikers)
-        if (m->friendlyName() == DefaultAudioDeviceName)
-            QCOMPARE(m->bindToObject(audio), S_OK);
+        if (m.friendlyName() == DefaultAudioDeviceName)
+            QCOMPARE(m.bindToObject(audio), S_OK);
     QVERIFY(audio);
     QCOMPARE(p.graph->addFilter(audio, DefaultAudioDeviceName), S_OK);
     // Audio does not go into a video renderer.
@@ -225,9 +208,7 @@ void TestGraphBuild::asfReaderFallback()
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(p.graph->run(), S_OK);
     QTRY_VERIFY(mediatest::position(*p.graph) > 0.3);
-    double duration = 0;
-    p.graph->duration(duration);
-    QVERIFY(qAbs(duration - 4.0) < 0.1);
+    QVERIFY(qAbs(p.graph->duration() - 4.0) < 0.1);
 }
 
 void TestGraphBuild::asfReaderRefuses_data()
@@ -248,9 +229,7 @@ void TestGraphBuild::asfReaderRefuses()
     QCOMPARE(reader->load(fixturePath(fixture)), VFW_E_WRONG_STATE); // not in a graph yet
     p.graph->addFilter(reader, QStringLiteral("WM ASF Reader"));
     QCOMPARE(reader->load(fixturePath(fixture)), expected);
-    std::vector<std::shared_ptr<Pin>> pins;
-    reader->enumPins(pins);
-    QVERIFY(pins.empty());
+    QVERIFY(reader->enumPins().empty());
     // A failed reader does not hold up the graph.
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(p.graph->run(), S_OK);
@@ -258,20 +237,20 @@ void TestGraphBuild::asfReaderRefuses()
 
 void TestGraphBuild::deviceEnumerator()
 {
-    std::vector<std::unique_ptr<DeviceMoniker>> monikers;
+    std::vector<DeviceMoniker> monikers;
     QCOMPARE(DeviceEnumerator::createClassEnumerator(CLSID_AudioRendererCategory, monikers), S_OK);
     QVERIFY(!monikers.empty());
-    QCOMPARE(monikers.front()->friendlyName(), std::optional<QString>(DefaultAudioDeviceName));
+    QCOMPARE(monikers.front().friendlyName(), DefaultAudioDeviceName);
     if (mediatest::pulseServerRuns()) {
         // The test server's null sink is listed under its description.
         QVERIFY2(monikers.size() >= 2, "the sound server's sinks follow the default output");
         for (size_t i = 1; i < monikers.size(); ++i) {
             std::shared_ptr<Filter> f;
-            QCOMPARE(monikers[i]->bindToObject(f), S_OK);
+            QCOMPARE(monikers[i].bindToObject(f), S_OK);
             QVERIFY(f);
         }
     }
-    monikers.push_back(nullptr);
+    monikers.emplace_back(QStringLiteral("stale"), QByteArray());
     QCOMPARE(DeviceEnumerator::createClassEnumerator(QUuid::createUuid(), monikers), S_FALSE);
     QVERIFY(monikers.empty());
 }
@@ -287,9 +266,7 @@ void TestGraphBuild::repeatedOpensLeakNothing()
         p.graph->run();
         p.graph->stop();
         for (const auto& filter : p.graph->enumFilters()) {
-            std::vector<std::shared_ptr<Pin>> pins;
-            filter->enumPins(pins);
-            for (const auto& pin : pins)
+            for (const auto& pin : filter->enumPins())
                 if (const auto peer = peerOf(pin)) {
                     peer->disconnect();
                     pin->disconnect();

@@ -3,6 +3,7 @@
 #include "barcode.h"
 #include "mediatest.h"
 #include "platform/media/mediamath.h"
+#include "platform/media/videowindow.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -140,8 +141,8 @@ void TestPlayback::currentImageIsNativeSize()
     QWidget owner;
     owner.resize(400, 300);
     owner.show();
-    p.graph->putOwner(&owner);
-    p.graph->setWindowPosition(0, 0, 400, 300);
+    p.graph->videoWindow()->putOwner(&owner);
+    p.graph->videoWindow()->setWindowPosition(0, 0, 400, 300);
     p.graph->setCurrentPosition(1.5);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     // The window gets small frames; the image is still the file's own size.
@@ -154,8 +155,7 @@ void TestPlayback::positionAndDuration()
 {
     Player p("long200.mp4");
     QCOMPARE(p.rendered, S_OK);
-    double duration = 0;
-    QCOMPARE(p.graph->duration(duration), S_OK);
+    const double duration = p.graph->duration();
     QVERIFY2(qAbs(duration - 200.0) < 0.5, qPrintable(QString::number(duration)));
     QCOMPARE(mediatest::position(*p.graph), 0.0);
     QCOMPARE(p.graph->setCurrentPosition(123.4), S_OK);
@@ -176,23 +176,20 @@ void TestPlayback::rateKeepsPosition()
     p.graph->stopWhenReady();
     QCOMPARE(p.graph->setRate(2.0), S_OK);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
-    double rate = 0;
-    p.graph->rate(rate);
-    QCOMPARE(rate, 2.0);
+    QCOMPARE(p.graph->rate(), 2.0);
     QVERIFY(qAbs(mediatest::position(*p.graph) - 1.0) < 0.04);
     QCOMPARE(frameShown(*p.graph), 30);
     QCOMPARE(p.graph->setRate(0), E_INVALIDARG);
     QCOMPARE(p.graph->setRate(-1), E_INVALIDARG);
     // Later seeks keep the rate, and both streams play on to the end together.
     NotifyTarget target;
-    p.graph->setNotifyWindow(&target, NotifyTarget::Type, 0);
+    p.graph->setNotifyWindow(&target, NotifyTarget::Type);
     p.graph->setCurrentPosition(3.0);
     p.graph->run();
     QTRY_COMPARE(target.received, 1);
-    long code = 0;
-    qintptr a = 0, b = 0;
-    QCOMPARE(p.graph->getEvent(code, a, b, 0), S_OK);
-    QCOMPARE(code, EC_COMPLETE);
+    const std::optional<GraphEvent> event = p.graph->getEvent(0);
+    QVERIFY(event);
+    QCOMPARE(event->code, EC_COMPLETE);
 }
 
 void TestPlayback::volumeToGain_data()
@@ -219,35 +216,29 @@ void TestPlayback::volumeToGain()
 void TestPlayback::volumeRange()
 {
     Player p("clip_b.mp4");
-    long volume = 1;
-    QCOMPARE(p.graph->volume(volume), S_OK);
-    QCOMPARE(volume, 0L);
+    QCOMPARE(p.graph->volume(), 0L);
     QCOMPARE(p.graph->setVolume(-2000), S_OK);
     QCOMPARE(p.graph->setVolume(1), E_INVALIDARG);
     QCOMPARE(p.graph->setVolume(-10001), E_INVALIDARG);
-    p.graph->volume(volume);
-    QCOMPARE(volume, -2000L);
+    QCOMPARE(p.graph->volume(), -2000L);
 }
 
 void TestPlayback::completeIsPostedOnceAndDrained()
 {
     Player p("clip_b.mp4");
     NotifyTarget target;
-    QCOMPARE(p.graph->setNotifyWindow(&target, NotifyTarget::Type, 0), S_OK);
-    long code = 0;
-    qintptr a = 0, b = 0;
-    QCOMPARE(p.graph->getEvent(code, a, b, 0), E_ABORT);
+    p.graph->setNotifyWindow(&target, NotifyTarget::Type);
+    QVERIFY(!p.graph->getEvent(0));
     p.graph->setCurrentPosition(1.5);
     p.graph->run();
     QTRY_COMPARE(target.received, 1);
-    QCOMPARE(p.graph->getEvent(code, a, b, 0), S_OK);
-    QCOMPARE(code, EC_COMPLETE);
-    QCOMPARE(p.graph->freeEventParams(code, a, b), S_OK);
-    QCOMPARE(p.graph->getEvent(code, a, b, 0), E_ABORT);
+    const std::optional<GraphEvent> event = p.graph->getEvent(0);
+    QVERIFY(event);
+    QCOMPARE(event->code, EC_COMPLETE);
+    QVERIFY(!p.graph->getEvent(0));
     QCoreApplication::processEvents(); // a second notification would be delivered now
     QCOMPARE(target.received, 1);
-    double position = 0;
-    p.graph->currentPosition(position);
+    const double position = p.graph->currentPosition();
     QVERIFY2(position > 1.9, qPrintable(QString::number(position)));
 }
 
@@ -255,14 +246,13 @@ void TestPlayback::deletedTargetIsNeverNotified()
 {
     Player p("clip_b.mp4");
     auto* target = new NotifyTarget;
-    p.graph->setNotifyWindow(target, NotifyTarget::Type, 0);
+    p.graph->setNotifyWindow(target, NotifyTarget::Type);
     p.graph->setCurrentPosition(1.8);
     p.graph->run();
     delete target;
-    long code = 0;
-    qintptr a = 0, b = 0;
-    QCOMPARE(p.graph->getEvent(code, a, b, 5000), S_OK);
-    QCOMPARE(code, EC_COMPLETE);
+    const std::optional<GraphEvent> event = p.graph->getEvent(5000);
+    QVERIFY(event);
+    QCOMPARE(event->code, EC_COMPLETE);
     QCoreApplication::processEvents(); // the relayed notification finds no target
 }
 
@@ -284,7 +274,7 @@ void TestPlayback::errorIsReportedOnce()
     const QByteArray previous = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
     Player p("clip720.mp4");
-    p.graph->setNotifyWindow(&target, NotifyTarget::Type, 0);
+    p.graph->setNotifyWindow(&target, NotifyTarget::Type);
     p.graph->stopWhenReady();
     previous.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", previous);
     QCOMPARE(p.rendered, S_OK);
@@ -294,15 +284,14 @@ void TestPlayback::errorIsReportedOnce()
     server.kill();
     server.waitForFinished();
     QTRY_COMPARE(target.received, 1);
-    long code = 0;
-    qintptr param = 0, unused = 0;
-    QCOMPARE(p.graph->getEvent(code, param, unused, 0), S_OK);
-    QCOMPARE(code, EC_ERRORABORT);
-    QCOMPARE(HResult(param), VFW_E_NO_AUDIO_HARDWARE);
+    const std::optional<GraphEvent> event = p.graph->getEvent(0);
+    QVERIFY(event);
+    QCOMPARE(event->code, EC_ERRORABORT);
+    QCOMPARE(HResult(event->param), VFW_E_NO_AUDIO_HARDWARE);
     // Stopping the failed graph makes the dead sink fail again: not another report.
     p.graph->stop();
     p.graph->stopWhenReady();
     QCoreApplication::processEvents();
-    QCOMPARE(p.graph->getEvent(code, param, unused, 0), E_ABORT);
+    QVERIFY(!p.graph->getEvent(0));
     QCOMPARE(target.received, 1);
 }

@@ -56,10 +56,8 @@ struct Shown : Player
     {
         owner.resize(size);
         owner.show();
-        graph->putOwner(&owner);
-        graph->putWindowStyle(WS_CHILD_CLIPSIBLINGS);
-        graph->setWindowForeground(false);
-        graph->setWindowPosition(0, 0, size.width(), size.height());
+        graph->videoWindow()->putOwner(&owner);
+        graph->videoWindow()->setWindowPosition(0, 0, size.width(), size.height());
         graph->setCurrentPosition(seconds);
         graph->stopWhenReady();
         mediatest::currentImage(*graph); // waits until the frame is there
@@ -111,10 +109,7 @@ void TestVideoWindow::letterBoxAndStretch()
     QFETCH(bool, letterBox);
     QFETCH(QRect, expected);
     Shown s(window);
-    AspectRatioControl* aspect = s.renderer->aspectRatioControl();
-    QVERIFY(aspect);
-    QCOMPARE(aspect->setAspectRatioMode(letterBox ? AspectRatioMode::LetterBox : AspectRatioMode::None),
-             S_OK);
+    QVERIFY(s.renderer->setLetterBox(letterBox));
     VideoWindow* w = s.renderer->window();
     QCOMPARE(w->pictureRect(), expected);
     // The picture fills its rectangle; the rest is black.
@@ -130,7 +125,7 @@ void TestVideoWindow::letterBoxAndStretch()
 void TestVideoWindow::ownerGrabShowsTheFrame()
 {
     Shown s(QSize(640, 480), 2.5);
-    s.renderer->aspectRatioControl()->setAspectRatioMode(AspectRatioMode::LetterBox);
+    s.renderer->setLetterBox(true);
     const QRect picture = s.renderer->window()->pictureRect();
     QCOMPARE(picture, QRect(0, 60, 640, 360));
     QCOMPARE(readBarcode(s.owner.grab().toImage(), picture), 75);
@@ -147,18 +142,18 @@ void TestVideoWindow::shownOnlyWhenConnectedOwnedAndAutoShow()
     owner.show();
     Player p;
     VideoWindow* w = p.renderer->window();
-    p.graph->putOwner(&owner);
+    p.graph->videoWindow()->putOwner(&owner);
     QVERIFY(!w->isVisible()); // not connected yet
     QCOMPARE(p.graph->renderFile(fixturePath("clip_b.mp4")), S_OK);
     QVERIFY(w->isVisible());
     QCOMPARE(w->parentWidget(), &owner);
-    p.graph->putAutoShow(false);
+    p.graph->videoWindow()->putAutoShow(false);
     QVERIFY(!w->isVisible());
-    p.graph->putAutoShow(true);
+    p.graph->videoWindow()->putAutoShow(true);
     QVERIFY(w->isVisible());
     // An audio-only file leaves a new renderer unconnected, hence hidden.
     Player audio("audio.m4a");
-    audio.graph->putOwner(&owner);
+    audio.graph->videoWindow()->putOwner(&owner);
     QVERIFY(!audio.renderer->window()->isVisible());
     // The graph goes, the renderer stays: its window hides.
     p.graph.reset();
@@ -167,25 +162,24 @@ void TestVideoWindow::shownOnlyWhenConnectedOwnedAndAutoShow()
 
 void TestVideoWindow::onlyVmr7HasAspectControl()
 {
-    QVERIFY(VideoRenderer::create(VideoRendererKind::Vmr7)->aspectRatioControl());
-    QVERIFY(!VideoRenderer::create(VideoRendererKind::Vmr9)->aspectRatioControl());
-    QVERIFY(!VideoRenderer::create(VideoRendererKind::VideoRenderer)->aspectRatioControl());
+    QVERIFY(VideoRenderer::create(VideoRendererKind::Vmr7)->setLetterBox(true));
+    QVERIFY(!VideoRenderer::create(VideoRendererKind::Vmr9)->setLetterBox(true));
+    QVERIFY(!VideoRenderer::create(VideoRendererKind::VideoRenderer)->setLetterBox(true));
 }
 
 void TestVideoWindow::fullScreenAndBack()
 {
     Shown s(QSize(400, 300));
     VideoWindow* w = s.renderer->window();
-    s.graph->setWindowPosition(10, 20, 300, 200);
-    QCOMPARE(s.graph->putFullScreenMode(true), S_OK);
-    bool on = false;
-    s.graph->fullScreenMode(on);
-    QVERIFY(on);
+    s.graph->videoWindow()->setWindowPosition(10, 20, 300, 200);
+    s.graph->videoWindow()->putFullScreenMode(true);
+    QVERIFY(s.graph->videoWindow()->fullScreenMode());
     QVERIFY(w->isWindow());
     QVERIFY(w->isVisible());
     QCOMPARE(w->geometry(), s.owner.screen()->geometry());
     QCOMPARE(readBarcode(w->grab().toImage(), w->pictureRect()), 45);
-    QCOMPARE(s.graph->putFullScreenMode(false), S_OK);
+    s.graph->videoWindow()->putFullScreenMode(false);
+    QVERIFY(!s.graph->videoWindow()->fullScreenMode());
     QVERIFY(!w->isWindow());
     QCOMPARE(w->parentWidget(), &s.owner);
     QCOMPARE(w->geometry(), QRect(10, 20, 300, 200));
@@ -199,8 +193,8 @@ void TestVideoWindow::fullScreenEventsReachTheDrain()
     drain.resize(200, 100);
     drain.move(30, 40);
     drain.show();
-    s.graph->putMessageDrain(&drain);
-    s.graph->putFullScreenMode(true);
+    s.graph->videoWindow()->putMessageDrain(&drain);
+    s.graph->videoWindow()->putFullScreenMode(true);
     VideoWindow* w = s.renderer->window();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 

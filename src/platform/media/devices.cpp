@@ -6,35 +6,6 @@ namespace media {
 
 namespace {
 
-// An audio output: the default one (empty device) or a PulseAudio sink by its name.
-class AudioOutputMoniker final : public DeviceMoniker
-{
-public:
-    AudioOutputMoniker(QString friendlyName, QByteArray device)
-        : m_friendlyName(std::move(friendlyName)), m_device(std::move(device))
-    {}
-
-    std::optional<QString> friendlyName() const override { return m_friendlyName; }
-
-    HResult bindToObject(std::shared_ptr<Filter>& filter) const override
-    {
-        filter = AudioRenderer::create(m_device);
-        if (!filter)
-            return VFW_E_NO_AUDIO_HARDWARE;
-        const auto* renderer = static_cast<AudioRenderer*>(filter.get());
-        if (!m_device.isEmpty() && renderer->isSilent()) {
-            // A named device that the server no longer has.
-            filter.reset();
-            return VFW_E_NO_AUDIO_HARDWARE;
-        }
-        return S_OK;
-    }
-
-private:
-    QString m_friendlyName;
-    QByteArray m_device;
-};
-
 struct DeviceListDeleter
 {
     void operator()(GList* list) const { g_list_free_full(list, gst_object_unref); }
@@ -79,16 +50,29 @@ std::vector<std::pair<QString, QByteArray>> pulseSinks()
 
 } // namespace
 
-HResult DeviceEnumerator::createClassEnumerator(const QUuid& category,
-                                                std::vector<std::unique_ptr<DeviceMoniker>>& monikers)
+HResult DeviceMoniker::bindToObject(std::shared_ptr<Filter>& filter) const
+{
+    filter = AudioRenderer::create(m_device);
+    if (!filter)
+        return VFW_E_NO_AUDIO_HARDWARE;
+    const auto* renderer = static_cast<AudioRenderer*>(filter.get());
+    if (!m_device.isEmpty() && renderer->isSilent()) {
+        // A named device that the server no longer has.
+        filter.reset();
+        return VFW_E_NO_AUDIO_HARDWARE;
+    }
+    return S_OK;
+}
+
+HResult DeviceEnumerator::createClassEnumerator(const QUuid& category, std::vector<DeviceMoniker>& monikers)
 {
     monikers.clear();
     if (category != CLSID_AudioRendererCategory)
         return S_FALSE;
     gst::ensureInit();
-    monikers.push_back(std::make_unique<AudioOutputMoniker>(DefaultAudioDeviceName, QByteArray()));
+    monikers.emplace_back(DefaultAudioDeviceName, QByteArray());
     for (auto& [description, name] : pulseSinks())
-        monikers.push_back(std::make_unique<AudioOutputMoniker>(description, name));
+        monikers.emplace_back(description, name);
     return S_OK;
 }
 

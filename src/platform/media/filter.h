@@ -27,16 +27,13 @@ public:
 
     virtual PinDirection direction() const = 0;
     virtual QString name() const = 0;
-    // The peer pin, or VFW_E_NOT_CONNECTED (and an empty peer) for a free pin.
-    virtual HResult connectedTo(std::shared_ptr<Pin>& peer) const = 0;
+    // The peer pin, or nullptr for a free pin.
+    virtual std::shared_ptr<Pin> connectedTo() const = 0;
     // Breaks this end of the connection only; the peer keeps its own end until it
     // is disconnected too (both ends are disconnected on their own pins).
     virtual HResult disconnect() = 0;
     virtual std::shared_ptr<Filter> filter() const = 0;
 };
-
-class AspectRatioControl;
-class VideoRenderer;
 
 // A processing element that can sit in a FilterGraph.
 class Filter : public std::enable_shared_from_this<Filter>
@@ -49,12 +46,9 @@ public:
     // The graph the filter is in, or nullptr.
     virtual FilterGraph* graph() const = 0;
     // A snapshot of the filter's pins in their fixed order.
-    virtual HResult enumPins(std::vector<std::shared_ptr<Pin>>& pins) const = 0;
+    virtual std::vector<std::shared_ptr<Pin>> enumPins() const = 0;
 
-    // Interface queries: nullptr when the filter does not offer the interface.
-    virtual VideoRenderer* asVideoRenderer() { return nullptr; }
-    virtual AspectRatioControl* aspectRatioControl() { return nullptr; }
-    // IFileSourceFilter::Load, offered by source filters only.
+    // IFileSourceFilter::Load, offered by source filters only (E_NOINTERFACE from the others).
     virtual HResult load(const QString& path)
     {
         (void)path;

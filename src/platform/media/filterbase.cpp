@@ -18,16 +18,14 @@ QString PinImpl::name() const
     return m_filter->pinName(m_pad.get());
 }
 
-HResult PinImpl::connectedTo(std::shared_ptr<Pin>& peer) const
+std::shared_ptr<Pin> PinImpl::connectedTo() const
 {
-    peer.reset();
     FilterGraphImpl* graph = m_filter->graphImpl();
     if (!graph)
-        return VFW_E_NOT_CONNECTED;
-    peer = m_filter->danglingPeer(m_pad.get());
-    if (!peer)
-        peer = graph->peerPin(m_pad.get());
-    return peer ? S_OK : VFW_E_NOT_CONNECTED;
+        return nullptr;
+    if (std::shared_ptr<Pin> peer = m_filter->danglingPeer(m_pad.get()))
+        return peer;
+    return graph->peerPin(m_pad.get());
 }
 
 HResult PinImpl::disconnect()
@@ -63,7 +61,7 @@ std::shared_ptr<FilterBase> FilterBase::sharedBase()
 
 FilterGraph* FilterBase::graphInterface() const
 {
-    return m_graph;
+    return m_graph ? &m_graph->owner() : nullptr;
 }
 
 std::vector<std::shared_ptr<Pin>> FilterBase::pins()

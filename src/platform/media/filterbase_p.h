@@ -20,7 +20,7 @@ public:
 
     PinDirection direction() const override;
     QString name() const override;
-    HResult connectedTo(std::shared_ptr<Pin>& peer) const override;
+    std::shared_ptr<Pin> connectedTo() const override;
     HResult disconnect() override;
     std::shared_ptr<Filter> filter() const override;
 
@@ -107,10 +107,9 @@ public:
 
     QString name() const override { return filterName(); }
     FilterGraph* graph() const override { return graphInterface(); }
-    HResult enumPins(std::vector<std::shared_ptr<Pin>>& pins) const override
+    std::vector<std::shared_ptr<Pin>> enumPins() const override
     {
-        pins = const_cast<FilterImpl*>(this)->FilterBase::pins();
-        return S_OK;
+        return const_cast<FilterImpl*>(this)->FilterBase::pins();
     }
     Filter& filterInterface() override { return *this; }
 };

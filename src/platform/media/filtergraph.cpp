@@ -9,11 +9,129 @@ namespace media {
 
 std::shared_ptr<FilterGraph> FilterGraph::create()
 {
-    gst::ensureInit();
-    return std::make_shared<FilterGraphImpl>();
+    return std::make_shared<FilterGraph>();
 }
 
-FilterGraphImpl::FilterGraphImpl() : m_pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink)
+FilterGraph::FilterGraph()
+{
+    gst::ensureInit();
+    d = std::make_unique<FilterGraphImpl>(*this);
+}
+
+FilterGraph::~FilterGraph() = default;
+
+HResult FilterGraph::addFilter(const std::shared_ptr<Filter>& filter, const QString& name)
+{
+    return d->addFilter(filter, name);
+}
+
+HResult FilterGraph::removeFilter(const std::shared_ptr<Filter>& filter)
+{
+    return d->removeFilter(filter);
+}
+
+std::vector<std::shared_ptr<Filter>> FilterGraph::enumFilters() const
+{
+    return d->enumFilters();
+}
+
+std::shared_ptr<Filter> FilterGraph::findFilterByName(const QString& name) const
+{
+    return d->findFilterByName(name);
+}
+
+HResult FilterGraph::renderFile(const QString& path)
+{
+    return d->renderFile(path);
+}
+
+HResult FilterGraph::connect(const std::shared_ptr<Pin>& output, const std::shared_ptr<Pin>& input)
+{
+    return d->connect(output, input);
+}
+
+HResult FilterGraph::run()
+{
+    return d->run();
+}
+
+HResult FilterGraph::pause()
+{
+    return d->pause();
+}
+
+HResult FilterGraph::stop()
+{
+    return d->stop();
+}
+
+HResult FilterGraph::stopWhenReady()
+{
+    return d->stopWhenReady();
+}
+
+FilterState FilterGraph::state() const
+{
+    return d->state();
+}
+
+void FilterGraph::setNotifyWindow(QObject* target, int eventType)
+{
+    d->setNotifyWindow(target, eventType);
+}
+
+std::optional<GraphEvent> FilterGraph::getEvent(int timeoutMs)
+{
+    return d->getEvent(timeoutMs);
+}
+
+double FilterGraph::duration() const
+{
+    return d->duration();
+}
+
+double FilterGraph::currentPosition()
+{
+    return d->currentPosition();
+}
+
+HResult FilterGraph::setCurrentPosition(double seconds)
+{
+    return d->setCurrentPosition(seconds);
+}
+
+double FilterGraph::rate() const
+{
+    return d->rate();
+}
+
+HResult FilterGraph::setRate(double rate)
+{
+    return d->setRate(rate);
+}
+
+long FilterGraph::volume() const
+{
+    return d->volume();
+}
+
+HResult FilterGraph::setVolume(long volume)
+{
+    return d->setVolume(volume);
+}
+
+QSize FilterGraph::videoSize() const
+{
+    return d->videoSize();
+}
+
+HResult FilterGraph::getCurrentImage(long* size, unsigned char* buffer)
+{
+    return d->getCurrentImage(size, buffer);
+}
+
+FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
+    : m_owner(owner), m_pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink)
 {
     m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
 }
@@ -154,9 +272,7 @@ HResult FilterGraphImpl::link(PinImpl& output, PinImpl& input)
     // renderer taken out before its first frame can leave the stream stopped (its last push
     // came back flushing), and the pipeline would then never get there.
     if (!held && GST_STATE_TARGET(m_pipeline.get()) >= GST_STATE_PAUSED) {
-        double position = 0;
-        currentPosition(position);
-        seek(position, m_rate);
+        seek(currentPosition(), m_rate);
     }
     return S_OK;
 }

@@ -3,15 +3,19 @@
 #include "platform/media/filter.h"
 #include "platform/media/hresult.h"
 
-#include <QObject>
-#include <QPointer>
+#include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QObject;
+
 namespace media {
+
+class FilterGraphImpl;
+class VideoWindow;
 
 enum class FilterState
 {
@@ -20,75 +24,77 @@ enum class FilterState
     Running
 };
 
-// The filter graph manager: one object offering what IGraphBuilder, IMediaControl,
-// IMediaEventEx, IMediaPosition, IBasicAudio, IBasicVideo and IVideoWindow offer. The
-// player holds it through several std::shared_ptr copies, one per interface it uses.
-// Every member runs on the UI thread. Blocking calls (renderFile, stopWhenReady) wait a
-// bounded time.
+// A queued graph event: EC_COMPLETE, or EC_ERRORABORT with the failure code as `param`.
+struct GraphEvent
+{
+    long code = 0;
+    qintptr param = 0;
+};
+
+// The filter graph: builds the graph from filters and files, runs it, reports its events and
+// position, sets its volume and rate, and places the first video renderer's window. Every
+// member runs on the UI thread. Blocking calls (renderFile, getCurrentImage) wait a bounded
+// time.
 class FilterGraph
 {
 public:
     static std::shared_ptr<FilterGraph> create();
-    virtual ~FilterGraph() = default;
+    FilterGraph();
+    ~FilterGraph();
+    FilterGraph(const FilterGraph&) = delete;
+    FilterGraph& operator=(const FilterGraph&) = delete;
 
-    // IGraphBuilder / IFilterGraph
-    virtual HResult addFilter(const std::shared_ptr<Filter>& filter, const QString& name) = 0;
-    virtual HResult removeFilter(const std::shared_ptr<Filter>& filter) = 0;
-    // A snapshot of the filters in the graph, most recently added first (as EnumFilters).
-    virtual std::vector<std::shared_ptr<Filter>> enumFilters() const = 0;
-    virtual std::shared_ptr<Filter> findFilterByName(const QString& name) const = 0;
+    HResult addFilter(const std::shared_ptr<Filter>& filter, const QString& name);
+    HResult removeFilter(const std::shared_ptr<Filter>& filter);
+    // A snapshot of the filters in the graph, most recently added first.
+    std::vector<std::shared_ptr<Filter>> enumFilters() const;
+    std::shared_ptr<Filter> findFilterByName(const QString& name) const;
     // Renders a local path or a URL: adds a source filter, connects its video stream to the
     // first free video renderer already in the graph (decoders inserted) and its first audio
     // stream to a new default audio renderer. S_OK when every stream found a renderer,
     // VFW_S_PARTIAL_RENDER when some did, a failure code when none did (the graph is then
     // left as it was before the call).
-    virtual HResult renderFile(const QString& path) = 0;
+    HResult renderFile(const QString& path);
     // Connects an output pin to an input pin, inserting converters and decoders as needed.
-    virtual HResult connect(const std::shared_ptr<Pin>& output, const std::shared_ptr<Pin>& input) = 0;
+    HResult connect(const std::shared_ptr<Pin>& output, const std::shared_ptr<Pin>& input);
 
-    // IMediaControl
-    virtual HResult run() = 0;
-    virtual HResult pause() = 0;
-    virtual HResult stop() = 0;
+    HResult run();
+    HResult pause();
+    HResult stop();
     // Cues the frame at the current position and shows it while the graph stays stopped.
     // Does not wait for it: S_FALSE while it is on its way (the window shows it when it
     // comes; getCurrentImage waits for it, bounded).
-    virtual HResult stopWhenReady() = 0;
-    virtual FilterState state() const = 0;
+    HResult stopWhenReady();
+    FilterState state() const;
 
-    // IMediaEventEx. Events are queued by the graph; a QEvent of the given type is posted to
-    // the target whenever the queue goes from empty to non-empty.
-    virtual HResult setNotifyWindow(QObject* target, int eventType, qintptr instanceData) = 0;
-    // Takes the next queued event; E_ABORT when the queue stays empty for timeoutMs.
-    virtual HResult getEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs) = 0;
-    virtual HResult freeEventParams(long code, qintptr param1, qintptr param2) = 0;
+    // Events are queued by the graph; a QEvent of the given type is posted to the target
+    // whenever the queue goes from empty to non-empty.
+    void setNotifyWindow(QObject* target, int eventType);
+    // Takes the next queued event; nothing when the queue stays empty for timeoutMs.
+    std::optional<GraphEvent> getEvent(int timeoutMs);
 
-    // IMediaPosition: seconds of stream time.
-    virtual HResult duration(double& seconds) = 0;
-    virtual HResult currentPosition(double& seconds) = 0;
-    virtual HResult setCurrentPosition(double seconds) = 0;
-    virtual HResult rate(double& rate) = 0;
-    virtual HResult setRate(double rate) = 0;
+    // Seconds of stream time; the duration is 0 while unknown.
+    double duration() const;
+    double currentPosition();
+    HResult setCurrentPosition(double seconds);
+    double rate() const;
+    HResult setRate(double rate);
 
-    // IBasicAudio: hundredths of a decibel, -10000 (silence) .. 0.
-    virtual HResult volume(long& volume) = 0;
-    virtual HResult setVolume(long volume) = 0;
+    // Hundredths of a decibel, -10000 (silence) .. 0.
+    long volume() const;
+    HResult setVolume(long volume);
 
-    // IBasicVideo, forwarded to the connected video renderer (E_NOINTERFACE without one).
-    virtual HResult videoWidth(long& width) = 0;
-    virtual HResult videoHeight(long& height) = 0;
-    virtual HResult getCurrentImage(long* size, unsigned char* buffer) = 0;
+    // The connected video renderer's native size (square pixels); 0 x 0 without one.
+    QSize videoSize() const;
+    // The connected video renderer's current image (see VideoRenderer::getCurrentImage);
+    // E_NOINTERFACE without one.
+    HResult getCurrentImage(long* size, unsigned char* buffer);
 
-    // IVideoWindow, forwarded to the first video renderer in the graph
-    // (E_NOINTERFACE without one).
-    virtual HResult putOwner(QWidget* owner) = 0;
-    virtual HResult putWindowStyle(long style) = 0;
-    virtual HResult putMessageDrain(QWidget* drain) = 0;
-    virtual HResult setWindowForeground(bool foreground) = 0;
-    virtual HResult setWindowPosition(int left, int top, int width, int height) = 0;
-    virtual HResult fullScreenMode(bool& on) = 0;
-    virtual HResult putFullScreenMode(bool on) = 0;
-    virtual HResult putAutoShow(bool on) = 0;
+    // The window of the first video renderer in the graph, connected or not; nullptr without one.
+    VideoWindow* videoWindow() const;
+
+private:
+    std::unique_ptr<FilterGraphImpl> d;
 };
 
 } // namespace media

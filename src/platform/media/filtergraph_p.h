@@ -16,50 +16,41 @@ class VideoWindow;
 // The filter graph on a GstPipeline. Filters are bins; a source filter's bin is in the
 // pipeline from addFilter on, a renderer's only while its input is linked. "Stopped" is the
 // pipeline paused (the frame at the current position stays shown). UI thread only.
-class FilterGraphImpl final : public FilterGraph
+class FilterGraphImpl final
 {
 public:
-    FilterGraphImpl();
-    ~FilterGraphImpl() override;
+    explicit FilterGraphImpl(FilterGraph& owner);
+    ~FilterGraphImpl();
+    FilterGraphImpl(const FilterGraphImpl&) = delete;
+    FilterGraphImpl& operator=(const FilterGraphImpl&) = delete;
 
-    // IGraphBuilder / IFilterGraph (filtergraph.cpp)
-    HResult addFilter(const std::shared_ptr<Filter>& filter, const QString& name) override;
-    HResult removeFilter(const std::shared_ptr<Filter>& filter) override;
-    std::vector<std::shared_ptr<Filter>> enumFilters() const override;
-    std::shared_ptr<Filter> findFilterByName(const QString& name) const override;
-    HResult connect(const std::shared_ptr<Pin>& output, const std::shared_ptr<Pin>& input) override;
-    // (graphbuild.cpp)
-    HResult renderFile(const QString& path) override;
+    // The public object this is the workings of.
+    FilterGraph& owner() const { return m_owner; }
 
-    // IMediaControl, IMediaEventEx, IMediaPosition, IBasicAudio (graphcontrol.cpp)
-    HResult run() override;
-    HResult pause() override;
-    HResult stop() override;
-    HResult stopWhenReady() override;
-    FilterState state() const override { return m_state; }
-    HResult setNotifyWindow(QObject* target, int eventType, qintptr instanceData) override;
-    HResult getEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs) override;
-    HResult freeEventParams(long code, qintptr param1, qintptr param2) override;
-    HResult duration(double& seconds) override;
-    HResult currentPosition(double& seconds) override;
-    HResult setCurrentPosition(double seconds) override;
-    HResult rate(double& rate) override;
-    HResult setRate(double rate) override;
-    HResult volume(long& volume) override;
-    HResult setVolume(long volume) override;
-
-    // IBasicVideo, IVideoWindow (graphvideo.cpp)
-    HResult videoWidth(long& width) override;
-    HResult videoHeight(long& height) override;
-    HResult getCurrentImage(long* size, unsigned char* buffer) override;
-    HResult putOwner(QWidget* owner) override;
-    HResult putWindowStyle(long style) override;
-    HResult putMessageDrain(QWidget* drain) override;
-    HResult setWindowForeground(bool foreground) override;
-    HResult setWindowPosition(int left, int top, int width, int height) override;
-    HResult fullScreenMode(bool& on) override;
-    HResult putFullScreenMode(bool on) override;
-    HResult putAutoShow(bool on) override;
+    // What FilterGraph offers (filtergraph.cpp, graphbuild.cpp, graphcontrol.cpp, graphvideo.cpp).
+    HResult addFilter(const std::shared_ptr<Filter>& filter, const QString& name);
+    HResult removeFilter(const std::shared_ptr<Filter>& filter);
+    std::vector<std::shared_ptr<Filter>> enumFilters() const;
+    std::shared_ptr<Filter> findFilterByName(const QString& name) const;
+    HResult connect(const std::shared_ptr<Pin>& output, const std::shared_ptr<Pin>& input);
+    HResult renderFile(const QString& path);
+    HResult run();
+    HResult pause();
+    HResult stop();
+    HResult stopWhenReady();
+    FilterState state() const { return m_state; }
+    void setNotifyWindow(QObject* target, int eventType);
+    std::optional<GraphEvent> getEvent(int timeoutMs);
+    double duration() const;
+    double currentPosition();
+    HResult setCurrentPosition(double seconds);
+    double rate() const { return m_rate; }
+    HResult setRate(double rate);
+    long volume() const { return m_volume; }
+    HResult setVolume(long volume);
+    QSize videoSize() const;
+    HResult getCurrentImage(long* size, unsigned char* buffer);
+    VideoWindow* videoWindow() const;
 
     // For the video renderer, before it reads its current image: the pipeline cues the frame
     // at the position (the decoded one, not a cached stand-in) and it is waited for.
@@ -96,13 +87,13 @@ private:
     // The first video renderer in the graph (optionally: that is connected), or nullptr.
     VideoRendererImpl* firstVideoRenderer(bool connectedOnly) const;
     VideoRendererImpl* freeVideoRenderer() const;
-    VideoWindow* videoWindow() const;
     void onBusRequest(GraphBus::Request request);
     // Puts a new output in place of audio renderers whose sound server went away and starts
     // the streams again where the graph is.
     void recoverAudio();
     HResult renderStreams(SourceFilter& source);
 
+    FilterGraph& m_owner;
     gst::ElementPtr m_pipeline;
     std::unique_ptr<GraphBus> m_bus;
     std::vector<std::shared_ptr<Filter>> m_filters; // in the order they were added

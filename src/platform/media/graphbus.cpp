@@ -12,13 +12,6 @@ namespace media {
 
 namespace {
 
-struct GraphEvent
-{
-    long code;
-    qintptr param1;
-    qintptr param2;
-};
-
 // Any thread.
 QEvent::Type relayEventType()
 {
@@ -95,7 +88,7 @@ struct GraphBus::Shared
     void push(long code, qintptr param1)
     {
         const bool wasEmpty = events.empty();
-        events.push_back({code, param1, 0});
+        events.push_back({code, param1});
         changed.notify_all();
         if (wasEmpty)
             post(Request::Notify);
@@ -200,20 +193,17 @@ void GraphBus::setNotifyTarget(QObject* target, int eventType)
         m_shared->post(Request::Notify);
 }
 
-bool GraphBus::takeEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs)
+std::optional<GraphEvent> GraphBus::takeEvent(int timeoutMs)
 {
     std::unique_lock lock(m_shared->mutex);
     if (timeoutMs > 0)
         m_shared->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                    [&] { return !m_shared->events.empty(); });
     if (m_shared->events.empty())
-        return false;
+        return std::nullopt;
     const GraphEvent e = m_shared->events.front();
     m_shared->events.pop_front();
-    code = e.code;
-    param1 = e.param1;
-    param2 = e.param2;
-    return true;
+    return e;
 }
 
 void GraphBus::rearmErrorReport()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/filtergraph.h"
 #include "platform/media/gst_p.h"
 #include "platform/media/hresult.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace media {
 
@@ -39,7 +41,7 @@ public:
 
     // UI thread.
     void setNotifyTarget(QObject* target, int eventType);
-    bool takeEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs);
+    std::optional<GraphEvent> takeEvent(int timeoutMs);
     // After an error is reported, the errors that follow (a failing pipeline reports its
     // fault from several elements, and again at each state change) are not, until this is
     // called: when the graph is asked to stream again.

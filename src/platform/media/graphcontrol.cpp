@@ -105,34 +105,27 @@ HResult FilterGraphImpl::waitForCue()
     }
 }
 
-HResult FilterGraphImpl::setNotifyWindow(QObject* target, int eventType, qintptr)
+void FilterGraphImpl::setNotifyWindow(QObject* target, int eventType)
 {
     m_bus->setNotifyTarget(target, eventType);
-    return S_OK;
 }
 
-HResult FilterGraphImpl::getEvent(long& code, qintptr& param1, qintptr& param2, int timeoutMs)
+std::optional<GraphEvent> FilterGraphImpl::getEvent(int timeoutMs)
 {
-    return m_bus->takeEvent(code, param1, param2, timeoutMs) ? S_OK : E_ABORT;
+    return m_bus->takeEvent(timeoutMs);
 }
 
-HResult FilterGraphImpl::freeEventParams(long, qintptr, qintptr)
-{
-    return S_OK;
-}
-
-HResult FilterGraphImpl::duration(double& seconds)
+double FilterGraphImpl::duration() const
 {
     gint64 value = 0;
-    seconds = 0;
     if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &value) && value > 0)
-        seconds = double(value) / GST_SECOND;
-    return S_OK;
+        return double(value) / GST_SECOND;
+    return 0;
 }
 
 // Positions are stream time (what the sinks report): 0 at the start of the file, whatever
 // the timestamps of its first frames are.
-HResult FilterGraphImpl::currentPosition(double& seconds)
+double FilterGraphImpl::currentPosition()
 {
     if (m_state != FilterState::Running && m_positionFromFrame) {
         m_positionFromFrame = false;
@@ -147,13 +140,11 @@ HResult FilterGraphImpl::currentPosition(double& seconds)
         // Stopped or paused where a seek put it: exactly there (the sinks' reports differ by
         // the nanoseconds the file's timestamps were rounded to, and an audio sink that has
         // not prerolled yet may still report where it was).
-        seconds = *m_cuedPosition;
-        return S_OK;
+        return *m_cuedPosition;
     }
     if (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark) {
         // The pipeline is flushing for a seek; it will be there soon.
-        seconds = *m_seekTarget;
-        return S_OK;
+        return *m_seekTarget;
     }
     m_seekTarget.reset();
     // The picture's time where there is a picture: that is what steps count from. (Seeks in
@@ -165,8 +156,7 @@ HResult FilterGraphImpl::currentPosition(double& seconds)
     gint64 value = 0;
     if (gst_element_query_position(reporter, GST_FORMAT_TIME, &value) && value >= 0)
         m_lastPosition = double(value) / GST_SECOND;
-    seconds = m_lastPosition;
-    return S_OK;
+    return m_lastPosition;
 }
 
 std::optional<double> FilterGraphImpl::pausedFramePosition()
@@ -223,8 +213,7 @@ HResult FilterGraphImpl::seek(double seconds, double rate)
 
 HResult FilterGraphImpl::setCurrentPosition(double seconds)
 {
-    double length = 0;
-    duration(length);
+    const double length = duration();
     seconds = std::max(0.0, length > 0 ? std::min(seconds, length) : seconds);
     if (m_state != FilterState::Running && m_cuedPosition == seconds)
         return S_OK;
@@ -247,12 +236,6 @@ HResult FilterGraphImpl::syncPipeline()
     return m_cueDeferred && m_cuedPosition ? seek(*m_cuedPosition, m_rate) : S_OK;
 }
 
-HResult FilterGraphImpl::rate(double& rate)
-{
-    rate = m_rate;
-    return S_OK;
-}
-
 HResult FilterGraphImpl::setRate(double rate)
 {
     if (!(rate > 0) || !std::isfinite(rate))
@@ -269,8 +252,7 @@ HResult FilterGraphImpl::setRate(double rate)
         m_rate = rate; // nothing plays yet: the first seek or run takes it
         return S_OK;
     }
-    double position = 0;
-    currentPosition(position);
+    const double position = currentPosition();
     // A seek to where the graph is keeps the position; the pipeline applies the rate to
     // every stream together, and scaletempo keeps the pitch. The rate counts as set only
     // once the pipeline took it, so that asking again retries.
@@ -278,12 +260,6 @@ HResult FilterGraphImpl::setRate(double rate)
     if (succeeded(hr))
         m_rate = rate;
     return hr;
-}
-
-HResult FilterGraphImpl::volume(long& volume)
-{
-    volume = m_volume;
-    return S_OK;
 }
 
 HResult FilterGraphImpl::setVolume(long volume)
@@ -323,8 +299,7 @@ void FilterGraphImpl::onBusRequest(GraphBus::Request request)
 
 void FilterGraphImpl::recoverAudio()
 {
-    double position = 0;
-    currentPosition(position);
+    const double position = currentPosition();
     // The failed sink is taken out and the new output joins the pipeline in the state it is
     // in; the flushing seek then restarts the streams that stopped with the old one.
     bool replaced = false;

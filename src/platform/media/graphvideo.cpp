@@ -19,20 +19,10 @@ VideoWindow* FilterGraphImpl::videoWindow() const
     return renderer ? renderer->window() : nullptr;
 }
 
-HResult FilterGraphImpl::videoWidth(long& width)
+QSize FilterGraphImpl::videoSize() const
 {
-    width = 0;
-    long height = 0;
     VideoRendererImpl* renderer = firstVideoRenderer(true);
-    return renderer ? renderer->nativeVideoSize(width, height) : E_NOINTERFACE;
-}
-
-HResult FilterGraphImpl::videoHeight(long& height)
-{
-    height = 0;
-    long width = 0;
-    VideoRendererImpl* renderer = firstVideoRenderer(true);
-    return renderer ? renderer->nativeVideoSize(width, height) : E_NOINTERFACE;
+    return renderer ? renderer->nativeVideoSize() : QSize(0, 0);
 }
 
 HResult FilterGraphImpl::getCurrentImage(long* size, unsigned char* buffer)
@@ -51,62 +41,9 @@ void FilterGraphImpl::settleCue()
         waitForCue();
 }
 
-namespace {
-
-// Runs `f` on the window of the graph's first video renderer.
-template <typename F> HResult onWindow(VideoRendererImpl* renderer, F&& f)
+VideoWindow* FilterGraph::videoWindow() const
 {
-    if (!renderer)
-        return E_NOINTERFACE;
-    VideoWindow* window = renderer->window();
-    if (!window)
-        return E_UNEXPECTED; // its owner deleted it
-    f(*window);
-    return S_OK;
-}
-
-} // namespace
-
-HResult FilterGraphImpl::putOwner(QWidget* owner)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putOwner(owner); });
-}
-
-HResult FilterGraphImpl::putWindowStyle(long style)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putWindowStyle(style); });
-}
-
-HResult FilterGraphImpl::putMessageDrain(QWidget* drain)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putMessageDrain(drain); });
-}
-
-HResult FilterGraphImpl::setWindowForeground(bool foreground)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.setWindowForeground(foreground); });
-}
-
-HResult FilterGraphImpl::setWindowPosition(int left, int top, int width, int height)
-{
-    return onWindow(firstVideoRenderer(false),
-                    [&](VideoWindow& w) { w.setWindowPosition(left, top, width, height); });
-}
-
-HResult FilterGraphImpl::fullScreenMode(bool& on)
-{
-    on = false;
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { on = w.fullScreenMode(); });
-}
-
-HResult FilterGraphImpl::putFullScreenMode(bool on)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putFullScreenMode(on); });
-}
-
-HResult FilterGraphImpl::putAutoShow(bool on)
-{
-    return onWindow(firstVideoRenderer(false), [&](VideoWindow& w) { w.putAutoShow(on); });
+    return d->videoWindow();
 }
 
 } // namespace media

@@ -12,7 +12,6 @@ constexpr HResult S_OK = 0;
 constexpr HResult S_FALSE = 1;
 constexpr HResult VFW_S_PARTIAL_RENDER = 0x00040242;
 
-constexpr HResult E_NOTIMPL = static_cast<HResult>(0x80004001u);
 constexpr HResult E_NOINTERFACE = static_cast<HResult>(0x80004002u);
 constexpr HResult E_POINTER = static_cast<HResult>(0x80004003u);
 constexpr HResult E_ABORT = static_cast<HResult>(0x80004004u);
@@ -49,7 +48,6 @@ inline constexpr bool failed(HResult hr)
 
 // Graph event codes delivered by FilterGraph::getEvent.
 constexpr long EC_COMPLETE = 0x01;
-constexpr long EC_USERABORT = 0x02;
 constexpr long EC_ERRORABORT = 0x03;
 
 } // namespace media

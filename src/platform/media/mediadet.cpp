@@ -55,7 +55,6 @@ public:
     QByteArray uri;
     std::vector<Stream> streams;
     long current = 0;
-    double length = 0;
     std::unique_ptr<FrameSource> frames;
 };
 
@@ -72,26 +71,26 @@ HResult MediaDet::put_Filename(const QString& path)
     return d->open(path);
 }
 
-HResult MediaDet::Private::open(const QString& path)
-{
-    bool remote = false;
-    if (const HResult hr = toUri(path, uri, remote); failed(hr))
-        return hr;
+namespace {
 
+// The discoverer's findings on `uri`; on failure `info` stays empty and the code says why.
+HResult discover(const QByteArray& uri, GObjectPtr<GstDiscovererInfo>& info)
+{
     GError* raw = nullptr;
     const GObjectPtr<GstDiscoverer> discoverer(gst_discoverer_new(DiscoverTimeout, &raw), gst::Ref::Adopt);
     gst::ErrorPtr error(raw);
     if (!discoverer)
         return E_FAIL;
     raw = nullptr;
-    const GObjectPtr<GstDiscovererInfo> info(
-        gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &raw), gst::Ref::Adopt);
+    GObjectPtr<GstDiscovererInfo> found(gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &raw),
+                                        gst::Ref::Adopt);
     error.reset(raw);
-    if (!info)
+    if (!found)
         return hresultFromError(error.get(), false);
-    switch (gst_discoverer_info_get_result(info.get())) {
+    switch (gst_discoverer_info_get_result(found.get())) {
     case GST_DISCOVERER_OK:
-        break;
+        info = std::move(found);
+        return S_OK;
     case GST_DISCOVERER_URI_INVALID:
         return E_INVALIDARG;
     case GST_DISCOVERER_TIMEOUT:
@@ -101,65 +100,92 @@ HResult MediaDet::Private::open(const QString& path)
     default:
         return error ? hresultFromError(error.get(), false) : VFW_E_UNKNOWN_FILE_TYPE;
     }
-    const GstClockTime duration = gst_discoverer_info_get_duration(info.get());
-    length = GST_CLOCK_TIME_IS_VALID(duration) ? double(duration) / GST_SECOND : 0.0;
+}
 
-    GList* list = gst_discoverer_info_get_stream_list(info.get());
+// A video stream: VIDEOINFOHEADER block for progressive square-pixel video, no block otherwise.
+Stream videoStream(GstDiscovererVideoInfo* video)
+{
+    Stream s;
+    s.width = int(gst_discoverer_video_info_get_width(video));
+    s.height = int(gst_discoverer_video_info_get_height(video));
+    const guint parN = gst_discoverer_video_info_get_par_num(video);
+    const guint parD = gst_discoverer_video_info_get_par_denom(video);
+    const bool square = parN == 0 || parD == 0 || parN == parD;
+    s.type.majortype = MajorType::Video;
+    if (gst_discoverer_video_info_is_interlaced(video) || !square) {
+        s.type.formattype = FormatType::VideoInfo2;
+        return s;
+    }
+    s.type.formattype = FormatType::VideoInfo;
+    QByteArray block(VideoInfoHeaderSize, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(block.data());
+    writeLe32(p + 32, gst_discoverer_video_info_get_bitrate(video)); // dwBitRate
+    const guint fpsN = gst_discoverer_video_info_get_framerate_num(video);
+    const guint fpsD = gst_discoverer_video_info_get_framerate_denom(video);
+    if (fpsN > 0) // AvgTimePerFrame, 100 ns units
+        writeLe64(p + 40, gst_util_uint64_scale_int(10000000, int(fpsD), int(fpsN)));
+    writeDibHeader(p + VideoInfoBitmapOffset, s.width, s.height, 24);
+    s.type.format = block;
+    return s;
+}
+
+// An audio stream, described as the 16-bit PCM the decoder delivers.
+Stream audioStream(GstDiscovererAudioInfo* audio)
+{
+    Stream s;
+    s.type.majortype = MajorType::Audio;
+    s.type.formattype = FormatType::WaveFormatEx;
+    QByteArray block(WaveFormatExSize, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(block.data());
+    const quint32 channels = gst_discoverer_audio_info_get_channels(audio);
+    const quint32 rate = gst_discoverer_audio_info_get_sample_rate(audio);
+    writeLe16(p, 1); // WAVE_FORMAT_PCM
+    writeLe16(p + 2, quint16(channels));
+    writeLe32(p + 4, rate);
+    writeLe32(p + 8, rate * channels * 2);
+    writeLe16(p + 12, quint16(channels * 2));
+    writeLe16(p + 14, 16);
+    s.type.format = block;
+    return s;
+}
+
+// The audio and video streams in the order the discoverer lists them; still images and
+// other streams are left out.
+std::vector<Stream> streamsOf(GstDiscovererInfo* info)
+{
+    std::vector<Stream> streams;
+    GList* list = gst_discoverer_info_get_stream_list(info);
     for (GList* l = list; l; l = l->next) {
         auto* stream = static_cast<GstDiscovererStreamInfo*>(l->data);
-        Stream s;
         if (GST_IS_DISCOVERER_VIDEO_INFO(stream)) {
             auto* video = GST_DISCOVERER_VIDEO_INFO(stream);
-            if (gst_discoverer_video_info_is_image(video))
-                continue;
-            s.width = int(gst_discoverer_video_info_get_width(video));
-            s.height = int(gst_discoverer_video_info_get_height(video));
-            const guint parN = gst_discoverer_video_info_get_par_num(video);
-            const guint parD = gst_discoverer_video_info_get_par_denom(video);
-            const bool square = parN == 0 || parD == 0 || parN == parD;
-            s.type.majortype = MajorType::Video;
-            if (gst_discoverer_video_info_is_interlaced(video) || !square) {
-                s.type.formattype = FormatType::VideoInfo2;
-            } else {
-                s.type.formattype = FormatType::VideoInfo;
-                QByteArray block(VideoInfoHeaderSize, '\0');
-                auto* p = reinterpret_cast<unsigned char*>(block.data());
-                writeLe32(p + 32, gst_discoverer_video_info_get_bitrate(video)); // dwBitRate
-                const guint fpsN = gst_discoverer_video_info_get_framerate_num(video);
-                const guint fpsD = gst_discoverer_video_info_get_framerate_denom(video);
-                if (fpsN > 0) // AvgTimePerFrame, 100 ns units
-                    writeLe64(p + 40, gst_util_uint64_scale_int(10000000, int(fpsD), int(fpsN)));
-                writeDibHeader(p + VideoInfoBitmapOffset, s.width, s.height, 24);
-                s.type.format = block;
-            }
+            if (!gst_discoverer_video_info_is_image(video))
+                streams.push_back(videoStream(video));
         } else if (GST_IS_DISCOVERER_AUDIO_INFO(stream)) {
-            auto* audio = GST_DISCOVERER_AUDIO_INFO(stream);
-            s.type.majortype = MajorType::Audio;
-            s.type.formattype = FormatType::WaveFormatEx;
-            QByteArray block(WaveFormatExSize, '\0');
-            auto* p = reinterpret_cast<unsigned char*>(block.data());
-            const quint32 channels = gst_discoverer_audio_info_get_channels(audio);
-            const quint32 rate = gst_discoverer_audio_info_get_sample_rate(audio);
-            writeLe16(p, 1); // WAVE_FORMAT_PCM: what the decoder delivers
-            writeLe16(p + 2, quint16(channels));
-            writeLe32(p + 4, rate);
-            writeLe32(p + 8, rate * channels * 2);
-            writeLe16(p + 12, quint16(channels * 2));
-            writeLe16(p + 14, 16);
-            s.type.format = block;
-        } else {
-            continue;
+            streams.push_back(audioStream(GST_DISCOVERER_AUDIO_INFO(stream)));
         }
-        streams.push_back(std::move(s));
     }
     gst_discoverer_stream_info_list_free(list);
+    return streams;
+}
+
+} // namespace
+
+HResult MediaDet::Private::open(const QString& path)
+{
+    bool remote = false;
+    if (const HResult hr = toUri(path, uri, remote); failed(hr))
+        return hr;
+    GObjectPtr<GstDiscovererInfo> info;
+    if (const HResult hr = discover(uri, info); failed(hr))
+        return hr;
+    streams = streamsOf(info.get());
     return S_OK;
 }
 
-HResult MediaDet::get_OutputStreams(long& count) const
+long MediaDet::outputStreams() const
 {
-    count = long(d->streams.size());
-    return d->uri.isEmpty() ? E_INVALIDARG : S_OK;
+    return long(d->streams.size());
 }
 
 HResult MediaDet::put_CurrentStream(long index)
@@ -170,18 +196,9 @@ HResult MediaDet::put_CurrentStream(long index)
     return S_OK;
 }
 
-HResult MediaDet::get_StreamMediaType(MediaType& type) const
+MediaType MediaDet::streamMediaType() const
 {
-    if (d->current >= long(d->streams.size()))
-        return E_INVALIDARG;
-    type = d->streams[size_t(d->current)].type;
-    return S_OK;
-}
-
-HResult MediaDet::get_StreamLength(double& seconds) const
-{
-    seconds = d->length;
-    return d->uri.isEmpty() ? E_INVALIDARG : S_OK;
+    return d->current < long(d->streams.size()) ? d->streams[size_t(d->current)].type : MediaType{};
 }
 
 MediaDet::Counters MediaDet::counters() const

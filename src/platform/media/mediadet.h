@@ -54,11 +54,11 @@ public:
 
     // Opens a local path (or a URI) and finds its audio and video streams.
     HResult put_Filename(const QString& path);
-    HResult get_OutputStreams(long& count) const;
+    // The audio and video streams found (0 before a file opened).
+    long outputStreams() const;
     HResult put_CurrentStream(long index);
-    HResult get_StreamMediaType(MediaType& type) const;
-    // Stream length in seconds.
-    HResult get_StreamLength(double& seconds) const;
+    // The current stream's type; an empty type when there is no stream.
+    MediaType streamMediaType() const;
 
     // The frame of the current (video) stream that contains `streamTime` (seconds) as a packed
     // 24-bit DIB: a 40-byte BITMAPINFOHEADER and bottom-up BGR rows padded to 4 bytes, scaled to

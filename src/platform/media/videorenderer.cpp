@@ -194,22 +194,14 @@ VideoRendererImpl::~VideoRendererImpl()
     delete m_window.data();
 }
 
-AspectRatioControl* VideoRendererImpl::aspectRatioControl()
-{
-    return m_kind == VideoRendererKind::Vmr7 ? this : nullptr;
-}
-
 bool VideoRendererImpl::isConnected() const
 {
     return graphImpl() && gst_pad_is_linked(m_input.get());
 }
 
-HResult VideoRendererImpl::nativeVideoSize(long& width, long& height) const
+QSize VideoRendererImpl::nativeVideoSize() const
 {
-    const QSize size = isConnected() ? m_shared->mailbox->displaySize() : QSize(0, 0);
-    width = size.width();
-    height = size.height();
-    return S_OK;
+    return isConnected() ? m_shared->mailbox->displaySize() : QSize(0, 0);
 }
 
 HResult VideoRendererImpl::getCurrentImage(long* size, unsigned char* buffer)
@@ -282,20 +274,13 @@ std::optional<double> VideoRendererImpl::prerolledFrameStart(GstClockTime timeou
     return double(start) / GST_SECOND;
 }
 
-HResult VideoRendererImpl::setAspectRatioMode(AspectRatioMode mode)
+bool VideoRendererImpl::setLetterBox(bool on)
 {
-    if (mode != AspectRatioMode::None && mode != AspectRatioMode::LetterBox)
-        return E_INVALIDARG;
-    m_aspectMode = mode;
+    if (m_kind != VideoRendererKind::Vmr7)
+        return false;
     if (m_window)
-        m_window->setLetterBox(mode == AspectRatioMode::LetterBox);
-    return S_OK;
-}
-
-HResult VideoRendererImpl::aspectRatioMode(AspectRatioMode& mode) const
-{
-    mode = m_aspectMode;
-    return S_OK;
+        m_window->setLetterBox(on);
+    return true;
 }
 
 std::vector<GstPad*> VideoRendererImpl::pinPads() const

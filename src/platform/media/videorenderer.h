@@ -3,6 +3,7 @@
 #include "platform/media/filter.h"
 
 #include <QByteArray>
+#include <QSize>
 
 namespace media {
 
@@ -11,20 +12,6 @@ enum class VideoRendererKind
     Vmr9,          // VMR-9: stretches the picture to its window
     Vmr7,          // VMR-7: the only kind with an aspect-ratio control
     VideoRenderer, // the plain video renderer: stretches
-};
-
-enum class AspectRatioMode
-{
-    None = 0,
-    LetterBox = 1
-};
-
-class AspectRatioControl
-{
-public:
-    virtual ~AspectRatioControl() = default;
-    virtual HResult setAspectRatioMode(AspectRatioMode mode) = 0;
-    virtual HResult aspectRatioMode(AspectRatioMode& mode) const = 0;
 };
 
 class VideoWindow;
@@ -49,7 +36,7 @@ public:
     // The renderer's window; lives as long as the renderer.
     virtual VideoWindow* window() const = 0;
     // Native size of the connected stream (square pixels applied); 0 x 0 while unconnected.
-    virtual HResult nativeVideoSize(long& width, long& height) const = 0;
+    virtual QSize nativeVideoSize() const = 0;
     // IBasicVideo::GetCurrentImage: with buffer == nullptr, *size receives the byte count of
     // the packed DIB (40-byte BITMAPINFOHEADER + 32-bit bottom-up rows) of the newest frame
     // at native size; with a buffer of at least *size bytes, the DIB is written into it.
@@ -61,6 +48,9 @@ public:
     // The renderer keeps its most recent frames (as painted) so that a seek back to one of
     // them while the graph is stopped or paused shows it at once.
     virtual FrameCacheStats frameCacheStats() const = 0;
+    // Letterboxes the picture in its window (or stretches it). Only the VMR-7 kind has this
+    // control: false, and nothing changes, for the others.
+    virtual bool setLetterBox(bool on) = 0;
 };
 
 } // namespace media

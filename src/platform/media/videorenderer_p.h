@@ -18,7 +18,7 @@ class FrameMailbox;
 //
 // getCurrentImage gives the native size in every case: the renderer keeps a reference to the
 // newest decoded frame beside the converted one and converts that on demand.
-class VideoRendererImpl final : public FilterImpl<VideoRenderer>, public AspectRatioControl
+class VideoRendererImpl final : public FilterImpl<VideoRenderer>
 {
 public:
     struct Shared;
@@ -26,20 +26,13 @@ public:
     VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin, std::shared_ptr<Shared> shared);
     ~VideoRendererImpl() override;
 
-    // Filter
-    VideoRenderer* asVideoRenderer() override { return this; }
-    AspectRatioControl* aspectRatioControl() override;
-
     // VideoRenderer
     VideoRendererKind kind() const override { return m_kind; }
     VideoWindow* window() const override { return m_window.data(); }
-    HResult nativeVideoSize(long& width, long& height) const override;
+    QSize nativeVideoSize() const override;
     HResult getCurrentImage(long* size, unsigned char* buffer) override;
     FrameCacheStats frameCacheStats() const override;
-
-    // AspectRatioControl
-    HResult setAspectRatioMode(AspectRatioMode mode) override;
-    HResult aspectRatioMode(AspectRatioMode& mode) const override;
+    bool setLetterBox(bool on) override;
 
     // FilterBase
     std::vector<GstPad*> pinPads() const override;
@@ -69,7 +62,6 @@ private:
     std::shared_ptr<Shared> m_shared;
     gst::PadPtr m_input;
     QPointer<VideoWindow> m_window;
-    AspectRatioMode m_aspectMode = AspectRatioMode::None;
 };
 
 } // namespace media

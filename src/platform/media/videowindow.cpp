@@ -37,24 +37,9 @@ void VideoWindow::putOwner(QWidget* owner)
     updateVisibility();
 }
 
-void VideoWindow::putWindowStyle(long style)
-{
-    // A child window is all the player asks for; the value is kept for completeness.
-    m_style = style;
-}
-
 void VideoWindow::putMessageDrain(QWidget* drain)
 {
     m_drain = drain;
-}
-
-void VideoWindow::setWindowForeground(bool foreground)
-{
-    if (!foreground || !isVisible())
-        return;
-    raise();
-    if (m_fullScreen)
-        activateWindow();
 }
 
 void VideoWindow::setWindowPosition(int left, int top, int width, int height)
@@ -107,11 +92,6 @@ void VideoWindow::putAutoShow(bool on)
 {
     m_autoShow = on;
     updateVisibility();
-}
-
-bool VideoWindow::autoShow() const
-{
-    return m_autoShow;
 }
 
 void VideoWindow::setLetterBox(bool on)

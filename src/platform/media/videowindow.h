@@ -10,9 +10,6 @@ namespace media {
 
 class FrameMailbox;
 
-// WS_CHILD | WS_CLIPSIBLINGS: the only window style the player asks for.
-constexpr long WS_CHILD_CLIPSIBLINGS = 0x44000000;
-
 // The window a video renderer paints into (IVideoWindow). It is a plain child widget of
 // its owner; in full-screen mode it becomes a top-level window on the owner's screen and
 // goes back into the owner when full screen ends. Mouse, wheel, key and context-menu events
@@ -26,15 +23,12 @@ public:
     ~VideoWindow() override;
 
     void putOwner(QWidget* owner);
-    void putWindowStyle(long style);
     void putMessageDrain(QWidget* drain);
-    void setWindowForeground(bool foreground);
     void setWindowPosition(int left, int top, int width, int height);
     bool fullScreenMode() const;
     void putFullScreenMode(bool on);
     // Auto-show off: the window is never shown, whatever else happens.
     void putAutoShow(bool on);
-    bool autoShow() const;
 
     // Letterbox keeps the picture's proportions inside the window; otherwise it is stretched.
     void setLetterBox(bool on);
@@ -69,7 +63,6 @@ private:
     bool m_autoShow = true;
     bool m_connected = false;
     bool m_letterBox = false;
-    long m_style = 0;
     QSize m_targetSize;
 };
 
