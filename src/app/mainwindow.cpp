@@ -81,10 +81,12 @@ QRect keepOnScreen(int left, int top, int width, int height)
 
 } // namespace
 
-MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, QWidget* parent)
+MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, const QString& themeData,
+                       QWidget* parent)
     : QMainWindow(parent), m_arguments(arguments),
       m_appDir(appDir.isEmpty() ? sys::filesFolder(QCoreApplication::applicationDirPath()) : appDir),
-      m_keyPreview(std::make_unique<KeyPreview>(this)), m_placement(new OuterPlacement(this)),
+      m_themes(themeData), m_keyPreview(std::make_unique<KeyPreview>(this)),
+      m_placement(new OuterPlacement(this)),
       m_capture(std::make_unique<capture::CaptureController>([this] { return outerBounds().topLeft(); })),
       m_session(std::make_unique<PlayerSession>())
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/settings.h"
+#include "themes/themes.h"
 
 #include "app/mainwindowcontrols.h"
 
@@ -51,8 +52,10 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 public:
     // `appDir` is the folder of the settings and list files; empty means the executable's folder,
-    // or the user's configuration folder when the executable's cannot be written.
-    explicit MainWindow(const QStringList& arguments, const QString& appDir = {}, QWidget* parent = nullptr);
+    // or the user's configuration folder when the executable's cannot be written. `themeData`:
+    // the theme table to read instead of the built-in one (tests).
+    explicit MainWindow(const QStringList& arguments, const QString& appDir = {},
+                        const QString& themeData = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The windows made at start-up that the main window shows: the notice (at the first showing,
@@ -94,6 +97,7 @@ public:
     const MainWindowControls& controls() const { return ui; }
     PlayerSession& session() { return *m_session; }
     capture::CaptureController& captureController() { return *m_capture; }
+    ThemeManager& themes() { return m_themes; }
     // The values of the settings file as they stand (written on close).
     const Settings& settings() const { return m_settings; }
     // The default output's peak meter, bound at start-up; empty without a sound server.
@@ -205,6 +209,7 @@ private:
     QStringList m_arguments;
     QString m_appDir;
     Settings m_settings;
+    ThemeManager m_themes;
     std::unique_ptr<QObject> m_keyPreview;
     OuterPlacement* m_placement = nullptr; // a child object
     std::unique_ptr<capture::CaptureController> m_capture;

@@ -8,10 +8,10 @@
 
 void MainWindow::fillThemeList()
 {
-    ui.cbxStyle->addItems(ThemeManager::styleNames());
-    ui.cbxStyle->setCurrentIndex(ui.cbxStyle->findText(ThemeManager::activeStyleName()));
+    ui.cbxStyle->addItems(m_themes.styleNames());
+    ui.cbxStyle->setCurrentIndex(ui.cbxStyle->findText(m_themes.activeStyleName()));
     // A damaged theme table still lets the program start, in the look it has.
-    if (const QString error = ThemeManager::dataError(); !error.isEmpty())
+    if (const QString error = m_themes.dataError(); !error.isEmpty())
         reportError(error);
 }
 
@@ -19,7 +19,7 @@ void MainWindow::applyTheme(int index)
 {
     const QString name =
         index >= 0 && index < ui.cbxStyle->count() ? ui.cbxStyle->itemText(index) : QString();
-    ThemeManager::trySetStyle(name);
+    m_themes.trySetStyle(name);
 }
 
 void MainWindow::themeChosen()

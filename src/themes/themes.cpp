@@ -53,28 +53,66 @@ const QStringList OwnThemes = {
     QStringLiteral("Amakrits"),
 };
 
-struct State
+QByteArray readFile(const QString& path, QString& error)
 {
-    QString dataFile = BuiltInData;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return {};
+    }
+    return file.readAll();
+}
+
+// The list's spelling of a name given in any case; empty for an unknown name.
+QString knownName(const QString& name)
+{
+    for (const QString& known : ThemeManager::styleNames()) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    return {};
+}
+
+void showStyleError(const QString& text)
+{
+    reportError(text, /*closeButton=*/true);
+}
+
+void applyStyle(const QString& styleName)
+{
+    if (QApplication::style()->name().compare(styleName, Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(styleName);
+}
+
+} // namespace
+
+struct ThemeManager::State
+{
+    QString dataFile;
     bool loaded = false;
     ThemeTable table;
     QString sheetTemplate;
     QString active = PlatformLook;
-    // The look the program started with, taken before the first theme is applied.
+    // The look the application had before this manager's first theme.
     bool platformTaken = false;
     QString platformStyle;
     QPalette platformPalette;
 };
 
-State& state()
+ThemeManager::ThemeManager(const QString& dataFile) : m_state(std::make_unique<State>())
 {
-    static State s;
-    return s;
+    m_state->dataFile = dataFile.isEmpty() ? BuiltInData : dataFile;
 }
 
-void takePlatformLook()
+ThemeManager::~ThemeManager()
 {
-    State& s = state();
+    if (m_state->active != PlatformLook)
+        applyPlatformLook();
+}
+
+void ThemeManager::takePlatformLook()
+{
+    State& s = *m_state;
     if (s.platformTaken)
         return;
     s.platformTaken = true;
@@ -92,20 +130,20 @@ void takePlatformLook()
         QApplication::setPalette(s.platformPalette);
 }
 
-QByteArray readFile(const QString& path, QString& error)
+void ThemeManager::applyPlatformLook()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return {};
-    }
-    return file.readAll();
+    applyStyle(m_state->platformStyle);
+    QApplication::setPalette(m_state->platformPalette);
+    // A style sheet gives each widget a fixed copy of the palette it found, and removing
+    // the sheet would leave those copies behind; a sheet without rules renews them.
+    if (!qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(PlatformSheet);
 }
 
 // Reads the data once; a damaged file leaves the themes it could not read without data.
-State& loaded()
+ThemeManager::State& ThemeManager::loaded()
 {
-    State& s = state();
+    State& s = *m_state;
     if (s.loaded)
         return s;
     s.loaded = true;
@@ -134,35 +172,12 @@ State& loaded()
     return s;
 }
 
-const ThemeData* findTheme(const QString& name)
+const ThemeData* ThemeManager::findTheme(const QString& name)
 {
     const auto& themes = loaded().table.themes;
     const auto it = themes.find(name);
     return it == themes.end() ? nullptr : &it->second;
 }
-
-// The list's spelling of a name given in any case; empty for an unknown name.
-QString knownName(const QString& name)
-{
-    for (const QString& known : ThemeManager::styleNames()) {
-        if (known.compare(name, Qt::CaseInsensitive) == 0)
-            return known;
-    }
-    return {};
-}
-
-void showStyleError(const QString& text)
-{
-    reportError(text, /*closeButton=*/true);
-}
-
-void applyStyle(const QString& styleName)
-{
-    if (QApplication::style()->name().compare(styleName, Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(styleName);
-}
-
-} // namespace
 
 QStringList ThemeManager::styleNames()
 {
@@ -172,7 +187,7 @@ QStringList ThemeManager::styleNames()
 QString ThemeManager::activeStyleName()
 {
     takePlatformLook();
-    return state().active;
+    return m_state->active;
 }
 
 bool ThemeManager::trySetStyle(const QString& name)
@@ -182,17 +197,12 @@ bool ThemeManager::trySetStyle(const QString& name)
         showStyleError(QStringLiteral("スタイル「%1」が見つかりません。").arg(name));
         return false;
     }
-    State& s = state();
+    State& s = *m_state;
     if (known == s.active)
         return true;
     takePlatformLook();
     if (known == PlatformLook) {
-        applyStyle(s.platformStyle);
-        QApplication::setPalette(s.platformPalette);
-        // A style sheet gives each widget a fixed copy of the palette it found, and removing
-        // the sheet would leave those copies behind; a sheet without rules renews them.
-        if (!qApp->styleSheet().isEmpty())
-            qApp->setStyleSheet(PlatformSheet);
+        applyPlatformLook();
     } else {
         const ThemeData* theme = findTheme(known);
         if (!theme) {
@@ -213,7 +223,7 @@ std::optional<QPalette> ThemeManager::stylePalette(const QString& name)
     const QString known = knownName(name);
     if (known == PlatformLook) {
         takePlatformLook();
-        return state().platformPalette;
+        return m_state->platformPalette;
     }
     const ThemeData* theme = known.isEmpty() ? nullptr : findTheme(known);
     if (!theme)
@@ -235,11 +245,4 @@ std::optional<QString> ThemeManager::styleSheet(const QString& name)
 QString ThemeManager::dataError()
 {
     return loaded().table.error;
-}
-
-void ThemeManager::setDataFile(const QString& path)
-{
-    State& s = state();
-    s.dataFile = path;
-    s.loaded = false;
 }

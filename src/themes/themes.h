@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+struct ThemeData;
 
 // The window themes: the platform look "Windows" first, then the program's own themes in
 // their fixed registration order, so that a stored index means the same theme every run.
@@ -13,21 +16,35 @@
 class ThemeManager
 {
 public:
+    // `dataFile`: the theme table to read; empty for the built-in one.
+    explicit ThemeManager(const QString& dataFile = {});
+    // Gives the application back the look it had before this manager's first theme.
+    ~ThemeManager();
+    ThemeManager(const ThemeManager&) = delete;
+    ThemeManager& operator=(const ThemeManager&) = delete;
+
     static QStringList styleNames();
-    static QString activeStyleName();
+    QString activeStyleName();
     // Matches the name without regard to case; the active theme is left as it is. An unknown
     // name, or a theme whose data could not be read, keeps the look and shows an error box
     // naming it. True when the theme is (now) active.
-    static bool trySetStyle(const QString& name);
+    bool trySetStyle(const QString& name);
 
     // The palette a theme applies ("Windows": the platform's own), or none for a name
     // without usable data.
-    static std::optional<QPalette> stylePalette(const QString& name);
+    std::optional<QPalette> stylePalette(const QString& name);
     // The style sheet a theme applies (empty for "Windows"), or none as above.
-    static std::optional<QString> styleSheet(const QString& name);
+    std::optional<QString> styleSheet(const QString& name);
 
     // Empty when the theme data was read completely; otherwise what was wrong, for the user.
-    static QString dataError();
-    // Reads the theme data from `path` instead of the built-in table from now on (tests).
-    static void setDataFile(const QString& path);
+    QString dataError();
+
+private:
+    struct State;
+    void takePlatformLook();
+    State& loaded();
+    const ThemeData* findTheme(const QString& name);
+    void applyPlatformLook();
+
+    std::unique_ptr<State> m_state;
 };

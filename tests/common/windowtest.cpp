@@ -13,7 +13,7 @@ QString WindowFixture::iniPath() const
 
 std::unique_ptr<MainWindow> WindowFixture::create(const QStringList& args, bool show)
 {
-    auto w = std::make_unique<MainWindow>(args, m_dir.path());
+    auto w = std::make_unique<MainWindow>(args, m_dir.path(), m_themeData);
     if (show) {
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get()))

@@ -38,6 +38,8 @@ public:
     QString listPath() const { return dir() + "kinovueCOMBO.txt"; }
 
     std::unique_ptr<MainWindow> create(const QStringList& args = {}, bool show = true);
+    // The theme table the windows made from now on read; empty for the built-in one.
+    void setThemeData(const QString& path) { m_themeData = path; }
 
     static void writeFile(const QString& path, const QByteArray& bytes) { ::writeFile(path, bytes); }
     static QByteArray readFile(const QString& path) { return ::readFile(path); }
@@ -48,6 +50,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_themeData;
 };
 
 // The frame number shown in the video panel, or -1.

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
 
     const QStringList names = ThemeManager::styleNames();
     for (int i = 0; i < names.size(); ++i) {
-        if (!ThemeManager::trySetStyle(names[i]))
+        if (!w.themes().trySetStyle(names[i]))
             return 1;
         w.controls().cbxStyle->setCurrentIndex(i);
         QTest::qWait(50);

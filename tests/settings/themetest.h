@@ -49,15 +49,11 @@ inline QByteArray builtInJson()
 // built-in data and that theme behind it.
 inline std::unique_ptr<WindowFixture> startThemeTest()
 {
-    auto fx = std::make_unique<WindowFixture>();
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
-    return fx;
+    return std::make_unique<WindowFixture>();
 }
 
 inline void endThemeTest(std::unique_ptr<WindowFixture>& fx)
 {
     closeMessageBoxes();
-    ThemeManager::setDataFile(BuiltInData);
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
     fx.reset();
 }

@@ -9,10 +9,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-void TestNotice::cleanup()
-{
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
-}
+void TestNotice::cleanup() {}
 
 void TestNotice::wholeTextInViewWithoutBreaks_data()
 {
@@ -24,7 +21,8 @@ void TestNotice::wholeTextInViewWithoutBreaks_data()
 void TestNotice::wholeTextInViewWithoutBreaks()
 {
     QFETCH(QString, theme);
-    QVERIFY(ThemeManager::trySetStyle(theme));
+    ThemeManager themes;
+    QVERIFY(themes.trySetStyle(theme));
     StartupNotice notice;
     notice.show();
     QVERIFY(QTest::qWaitForWindowExposed(&notice));

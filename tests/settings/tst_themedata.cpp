@@ -25,7 +25,8 @@ void TestThemeData::everyThemeHasReadableText_data()
 void TestThemeData::everyThemeHasReadableText()
 {
     QFETCH(QString, name);
-    const std::optional<QPalette> palette = ThemeManager::stylePalette(name);
+    ThemeManager themes;
+    const std::optional<QPalette> palette = themes.stylePalette(name);
     QVERIFY2(palette, "no palette");
     const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
         {QPalette::WindowText, QPalette::Window},
@@ -85,7 +86,7 @@ void TestThemeData::damagedThemeData()
     const QString path = m_fx->dir() + (json.isNull() ? "themes-missing.json" : "themes.json");
     if (!json.isNull())
         WindowFixture::writeFile(path, json);
-    ThemeManager::setDataFile(path);
+    m_fx->setThemeData(path);
 
     ModalWatcher watcher(QMessageBox::Close);
     auto w = m_fx->create();
@@ -95,18 +96,18 @@ void TestThemeData::damagedThemeData()
              qPrintable(watcher.texts.first()));
     QCOMPARE(w->controls().cbxStyle->count(), 35);
     QCOMPARE(w->controls().cbxStyle->currentIndex(), 0);
-    QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
+    QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet("Windows"));
 
     const QColor platformWindow = QApplication::palette().color(QPalette::Window);
     pick(w.get(), w->controls().cbxStyle->findText(broken));
     QCOMPARE(watcher.texts.size(), 2);
     QVERIFY2(watcher.texts.last().contains(QStringLiteral("「%1」").arg(broken)),
              qPrintable(watcher.texts.last()));
-    QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
+    QCOMPARE(w->themes().activeStyleName(), QStringLiteral("Windows"));
     QCOMPARE(w->palette().color(QPalette::Window), platformWindow);
     if (!working.isEmpty()) {
         pick(w.get(), w->controls().cbxStyle->findText(working));
-        QCOMPARE(ThemeManager::activeStyleName(), working);
+        QCOMPARE(w->themes().activeStyleName(), working);
         QCOMPARE(watcher.texts.size(), 2);
     }
 }

@@ -52,7 +52,7 @@ void TestThemes::firstStartListsEveryTheme()
     QCOMPARE(items.first(), QStringLiteral("Windows"));
     QCOMPARE(w->controls().cbxStyle->currentIndex(), 0);
     QCOMPARE(w->settings().style, 0);
-    QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
+    QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet("Windows"));
     // Exactly the design's names, each once (the order after "Windows" is ours).
     QStringList own = items.mid(1);
     own.sort();
@@ -91,7 +91,7 @@ void TestThemes::firstStartListsEveryTheme()
                                   "Windows10 Purple",
                                   "Windows10 SlateGray"};
     QCOMPARE(own, expected);
-    QCOMPARE(ThemeManager::dataError(), QString());
+    QCOMPARE(w->themes().dataError(), QString());
 }
 
 void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored_data()
@@ -113,16 +113,16 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
             index = w->controls().cbxStyle->findText(name);
             pick(w.get(), index);
             QCOMPARE(w->settings().style, index);
-            QCOMPARE(ThemeManager::activeStyleName(), name);
+            QCOMPARE(w->themes().activeStyleName(), name);
             // The video goes on showing, so no box asks to select it again.
             QCOMPARE(messageBoxes().size(), 0);
         }
-        QPalette expected = *ThemeManager::stylePalette(picks.last());
-        QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(picks.last()));
+        QPalette expected = *w->themes().stylePalette(picks.last());
+        QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet(picks.last()));
         for (QWidget* window : QList<QWidget*>{w.get()} + others.all()) {
             window->ensurePolished(); // as when it is shown
             // The capture window's face is white in the platform look; the preview's is the button colour.
-            const QPalette theme = *ThemeManager::stylePalette(picks.last());
+            const QPalette theme = *w->themes().stylePalette(picks.last());
             QColor face = theme.color(QPalette::Window);
             if (window == &others.capture && picks.last() == "Windows")
                 face = Qt::white;
@@ -149,12 +149,11 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
              WindowFixture::readFile(m_fx->iniPath()).constData());
 
     // The next start opens in the stored look without a message.
-    ThemeManager::trySetStyle(QStringLiteral("Windows"));
     auto again = m_fx->create();
     QCOMPARE(again->controls().cbxStyle->currentIndex(), index);
-    QCOMPARE(ThemeManager::activeStyleName(), picks.last());
+    QCOMPARE(again->themes().activeStyleName(), picks.last());
     QCOMPARE(again->palette().color(QPalette::Window),
-             ThemeManager::stylePalette(picks.last())->color(QPalette::Window));
+             again->themes().stylePalette(picks.last())->color(QPalette::Window));
     QVERIFY(messageBoxes().isEmpty());
 }
 
@@ -195,8 +194,8 @@ void TestThemes::storedIndexOutsideTheList()
         QCOMPARE(watcher.captions, QStringList{QStringLiteral("Kinovue")});
         QCOMPARE(w->controls().cbxStyle->currentIndex(), -1);
         QCOMPARE(w->settings().style, stored);
-        QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows"));
-        QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet("Windows"));
+        QCOMPARE(w->themes().activeStyleName(), QStringLiteral("Windows"));
+        QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet("Windows"));
         QVERIFY(messageBoxes().isEmpty());
         QVERIFY(w->close());
     }
@@ -213,20 +212,21 @@ void TestThemes::storedIndexOutsideTheList()
 
 void TestThemes::unknownNameKeepsTheLook()
 {
-    QVERIFY(ThemeManager::trySetStyle(QStringLiteral("Carbon")));
+    ThemeManager themes;
+    QVERIFY(themes.trySetStyle(QStringLiteral("Carbon")));
     const QString sheet = qApp->styleSheet();
     const QColor window = QApplication::palette().color(QPalette::Window);
     {
         ModalWatcher watcher(QMessageBox::Close);
-        QVERIFY(!ThemeManager::trySetStyle(QStringLiteral("Carbon Fibre")));
+        QVERIFY(!themes.trySetStyle(QStringLiteral("Carbon Fibre")));
         QCOMPARE(watcher.texts, QStringList{QStringLiteral("スタイル「Carbon Fibre」が見つかりません。")});
     }
-    QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Carbon"));
+    QCOMPARE(themes.activeStyleName(), QStringLiteral("Carbon"));
     QCOMPARE(qApp->styleSheet(), sheet);
     QCOMPARE(QApplication::palette().color(QPalette::Window), window);
     // Names match without regard to case; the list's spelling becomes the active name.
-    QVERIFY(ThemeManager::trySetStyle(QStringLiteral("windows10 DARK")));
-    QCOMPARE(ThemeManager::activeStyleName(), QStringLiteral("Windows10 Dark"));
+    QVERIFY(themes.trySetStyle(QStringLiteral("windows10 DARK")));
+    QCOMPARE(themes.activeStyleName(), QStringLiteral("Windows10 Dark"));
 }
 
 void TestThemes::videoAndDropSurviveAChange()
@@ -265,10 +265,10 @@ void TestThemes::rapidChangesEndInTheLastPick()
         pick(w.get(), i);
     pick(w.get(), 7);
     const QString name = w->controls().cbxStyle->itemText(7);
-    QCOMPARE(ThemeManager::activeStyleName(), name);
+    QCOMPARE(w->themes().activeStyleName(), name);
     QCOMPARE(w->settings().style, 7);
-    QCOMPARE(qApp->styleSheet(), *ThemeManager::styleSheet(name));
-    QCOMPARE(w->palette().color(QPalette::Window), ThemeManager::stylePalette(name)->color(QPalette::Window));
+    QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet(name));
+    QCOMPARE(w->palette().color(QPalette::Window), w->themes().stylePalette(name)->color(QPalette::Window));
     // No message box, however many changes came.
     QCOMPARE(messageBoxes().size(), 0);
 }
