@@ -146,8 +146,8 @@ void MainWindow::firstShown()
 {
     // The saved values are the outer bounds, frame included; the frame is known only once
     // the window manager has framed the window, so the placement corrects itself then.
-    const QRect& saved = m_settings.bounds;
-    const QRect bounds = keepOnScreen(saved.left(), saved.top(), saved.width(), saved.height());
+    const Settings& saved = m_settings;
+    const QRect bounds = keepOnScreen(saved.left, saved.top, saved.width, saved.height);
     m_placement->place([bounds](const QMargins& frame) { return OuterPlacement::clientFor(bounds, frame); });
     if (m_settings.showNotice && m_notice) {
         // Shown once the window is on screen; the main window waits while it is open.

@@ -15,7 +15,11 @@ void MainWindow::loadSettings()
 
 bool MainWindow::saveSettings()
 {
-    m_settings.bounds = outerBounds();
+    const QRect bounds = outerBounds();
+    m_settings.left = bounds.left();
+    m_settings.top = bounds.top();
+    m_settings.width = bounds.width();
+    m_settings.height = bounds.height();
     // The first failed write is reported and stops the rest, the list file included.
     if (const auto error = writeSettings(settingsPath(), m_settings)) {
         reportError(*error);

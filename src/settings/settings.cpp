@@ -13,11 +13,10 @@ Settings readSettings(const QString& path)
     const sys::ProfileFile ini(path);
     const Settings defaults;
     Settings s;
-    const int top = ini.readInteger(Form, QStringLiteral("top"), defaults.bounds.top());
-    const int left = ini.readInteger(Form, QStringLiteral("left"), defaults.bounds.left());
-    const int height = ini.readInteger(Form, QStringLiteral("height"), defaults.bounds.height());
-    const int width = ini.readInteger(Form, QStringLiteral("width"), defaults.bounds.width());
-    s.bounds = QRect(left, top, width, height);
+    s.top = ini.readInteger(Form, QStringLiteral("top"), defaults.top);
+    s.left = ini.readInteger(Form, QStringLiteral("left"), defaults.left);
+    s.height = ini.readInteger(Form, QStringLiteral("height"), defaults.height);
+    s.width = ini.readInteger(Form, QStringLiteral("width"), defaults.width);
     s.style = ini.readInteger(Form, QStringLiteral("style"), defaults.style);
     s.rate = ini.readInteger(Video, QStringLiteral("sokudoVar"), defaults.rate);
     s.volume = ini.readInteger(Video, QStringLiteral("onryoVar"), defaults.volume);
@@ -29,14 +28,10 @@ std::optional<QString> writeSettings(const QString& path, const Settings& s)
 {
     sys::ProfileFile ini(path);
     const std::pair<const QString*, std::pair<const char*, int>> values[] = {
-        {&Form, {"top", s.bounds.top()}},
-        {&Form, {"left", s.bounds.left()}},
-        {&Form, {"height", s.bounds.height()}},
-        {&Form, {"width", s.bounds.width()}},
-        {&Form, {"style", s.style}},
-        {&Video, {"sokudoVar", s.rate}},
-        {&Video, {"onryoVar", s.volume}},
-        {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
+        {&Form, {"top", s.top}},          {&Form, {"left", s.left}},
+        {&Form, {"height", s.height}},    {&Form, {"width", s.width}},
+        {&Form, {"style", s.style}},      {&Video, {"sokudoVar", s.rate}},
+        {&Video, {"onryoVar", s.volume}}, {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
     };
     for (const auto& [section, entry] : values) {
         if (auto error = ini.writeInteger(*section, QString::fromLatin1(entry.first), entry.second))

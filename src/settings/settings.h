@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -8,8 +7,12 @@
 // What the settings file keeps between runs.
 struct Settings
 {
-    // The main window's outer rectangle, frame included.
-    QRect bounds{10, 10, 750, 500};
+    // The main window's outer rectangle, frame included. Four plain values, not a QRect: a
+    // damaged file may hold any int, and a rectangle's edges would overflow.
+    int left = 10;
+    int top = 10;
+    int width = 750;
+    int height = 500;
     int style = 0;   // index in the theme list
     int rate = 10;   // rate dial position (tenths of normal speed)
     int volume = 50; // volume dial position
