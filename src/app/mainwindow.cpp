@@ -272,14 +272,17 @@ void MainWindow::connectHandlers()
     qApp->installEventFilter(m_keyPreview.get());
     connect(ui.acFull, &QAction::triggered, this, [this] { toggleFullScreen(); });
     connect(ui.acSave, &QAction::triggered, this, [this] { captureCommand(); });
-    connect(ui.pmVMR9, &QAction::triggered, this, [this] { chooseVmr9Capture(); });
-    connect(ui.pmVMR7, &QAction::triggered, this, [this] { chooseVmr7Capture(); });
-    connect(ui.pmVideo, &QAction::triggered, this, [this] { chooseRendererCapture(); });
-    connect(ui.pmMedia, &QAction::triggered, this, [this] { chooseDetectorCapture(); });
-    connect(ui.pmSubSeleVMR9, &QAction::triggered, this, [this] { chooseVmr9CaptureInMenu(); });
-    connect(ui.pmSubSeleVMR7, &QAction::triggered, this, [this] { chooseVmr7CaptureInMenu(); });
-    connect(ui.pmSubSeleBideo, &QAction::triggered, this, [this] { chooseRendererCaptureInMenu(); });
-    connect(ui.pmSubSeleMedia, &QAction::triggered, this, [this] { chooseDetectorCaptureInMenu(); });
+    const std::pair<QAction*, QAction*> captureModes[] = {{ui.pmVMR9, ui.pmSubSeleVMR9},
+                                                          {ui.pmVMR7, ui.pmSubSeleVMR7},
+                                                          {ui.pmVideo, ui.pmSubSeleBideo},
+                                                          {ui.pmMedia, ui.pmSubSeleMedia}};
+    for (int i = 0; i < 4; ++i) {
+        const auto mode = static_cast<capture::Mode>(i);
+        connect(captureModes[i].first, &QAction::triggered, this,
+                [this, mode] { chooseCaptureMode(mode, false); });
+        connect(captureModes[i].second, &QAction::triggered, this,
+                [this, mode] { chooseCaptureMode(mode, true); });
+    }
     ui.ProgressBar1->setMouseTracking(true);
     connect(ui.pmAspectSel, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
     connect(ui.pMenuMain, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });

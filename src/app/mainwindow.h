@@ -12,21 +12,10 @@
 
 #include <memory>
 
-class QAction;
-class QComboBox;
 class QHBoxLayout;
-class QVBoxLayout;
 class QInputEvent;
-class QLabel;
-class QMenu;
-class QProgressBar;
-class QSlider;
-class QStatusBar;
-class QTimer;
-class QToolBar;
-class QToolButton;
+class QVBoxLayout;
 class FileDropTarget;
-class Knob;
 
 class AboutBox;
 class StartupNotice;
@@ -37,6 +26,7 @@ class OutputMeter;
 
 namespace capture {
 class CaptureController;
+enum class Mode;
 }
 
 struct HandOverData;
@@ -185,14 +175,10 @@ private:
     // Capture and preview (mainwindow_capture.cpp).
     void captureCommand();
     void previewFrameAt(double seconds);
-    void chooseVmr9Capture();
-    void chooseVmr7Capture();
-    void chooseRendererCapture();
-    void chooseDetectorCapture();
-    void chooseVmr9CaptureInMenu();
-    void chooseVmr7CaptureInMenu();
-    void chooseRendererCaptureInMenu();
-    void chooseDetectorCaptureInMenu();
+    // A capture mode picked in the tool bar's menu or (fromContextMenu) in the context menu.
+    void chooseCaptureMode(capture::Mode mode, bool fromContextMenu);
+    // The tool bar's menu item of a mode.
+    QAction* captureModeItem(capture::Mode mode) const;
     void progressBarEntered();
     void progressBarHovered(int x, int y);
     void progressBarLeft();

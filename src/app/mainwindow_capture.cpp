@@ -71,53 +71,19 @@ void MainWindow::previewFrameAt(double seconds)
     m_capture->previewFrame(m_session->path(), seconds);
 }
 
-void MainWindow::chooseVmr9Capture()
+QAction* MainWindow::captureModeItem(capture::Mode mode) const
 {
-    m_capture->setMode(capture::Mode::Vmr9);
-    ui.tbSelect->setText(ui.pmVMR9->text());
+    QAction* const items[] = {ui.pmVMR9, ui.pmVMR7, ui.pmVideo, ui.pmMedia};
+    return items[static_cast<int>(mode)];
 }
 
-void MainWindow::chooseVmr7Capture()
+void MainWindow::chooseCaptureMode(capture::Mode mode, bool fromContextMenu)
 {
-    m_capture->setMode(capture::Mode::Vmr7);
-    ui.tbSelect->setText(ui.pmVMR7->text());
-}
-
-void MainWindow::chooseRendererCapture()
-{
-    m_capture->setMode(capture::Mode::VideoRenderer);
-    ui.tbSelect->setText(ui.pmVideo->text());
-}
-
-void MainWindow::chooseDetectorCapture()
-{
-    m_capture->setMode(capture::Mode::MediaDetector);
-    ui.tbSelect->setText(ui.pmMedia->text());
-}
-
-// The context menu's items take their captions from the tool bar's menu too.
-void MainWindow::chooseVmr9CaptureInMenu()
-{
-    chooseVmr9Capture();
-    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
-}
-
-void MainWindow::chooseVmr7CaptureInMenu()
-{
-    chooseVmr7Capture();
-    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
-}
-
-void MainWindow::chooseRendererCaptureInMenu()
-{
-    chooseRendererCapture();
-    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
-}
-
-void MainWindow::chooseDetectorCaptureInMenu()
-{
-    chooseDetectorCapture();
-    ui.pmSelectVMR->setTitle(ui.tbSelect->text());
+    m_capture->setMode(mode);
+    // Both menus take their captions from the tool bar's menu.
+    ui.tbSelect->setText(captureModeItem(mode)->text());
+    if (fromContextMenu)
+        ui.pmSelectVMR->setTitle(ui.tbSelect->text());
 }
 
 void MainWindow::progressBarEntered()

@@ -28,7 +28,6 @@ void MainWindow::toggleAspectFromMenu()
 
 void MainWindow::prepareContextMenu()
 {
-    const QAction* modes[] = {ui.pmVMR9, ui.pmVMR7, ui.pmVideo, ui.pmMedia};
-    ui.pmSelectVMR->setTitle(modes[static_cast<int>(m_capture->mode())]->text());
+    ui.pmSelectVMR->setTitle(captureModeItem(m_capture->mode())->text());
     ui.pmAspectSel->setChecked(ui.tbAspect->isChecked());
 }
