@@ -145,19 +145,57 @@ void TestFrameCache::lateFrameOfAnEarlierSeekIsNotShown()
     ShownPlayer p;
     p.graph->stop();
     p.cue(40);
-    const int kept = p.renderer->frameCacheStats().frames;
+    const int cued = p.renderer->frameCacheStats().cued;
     // A seek whose frame is still being decoded, then a step back onto a cached frame.
     p.graph->setCurrentPosition(100 / 30.0);
     p.graph->setCurrentPosition(40 / 30.0);
     QCOMPARE(p.painted(), 40);
     // The earlier seek's frame arrives (the cache takes it) but is not shown.
-    QTRY_COMPARE(p.renderer->frameCacheStats().frames, kept + 1);
+    QTRY_COMPARE(p.renderer->frameCacheStats().cued, cued + 1);
     QCoreApplication::processEvents();
     QCOMPARE(p.painted(), 40);
     QCOMPARE(mediatest::position(*p.graph), 40 / 30.0);
     // The native image (which needs the pipeline there) agrees.
     QCOMPARE(p.cued(), 40);
     QCOMPARE(p.painted(), 40);
+}
+
+void TestFrameCache::settledPauseFillsTheFramesBefore_data()
+{
+    QTest::addColumn<bool>("stepped"); // reached by forward steps, else by a seek
+    QTest::addColumn<int>("frame");
+    // 75 is 15 frames after a keyframe: the frames before it come from two groups of pictures.
+    QTest::newRow("after a seek") << false << 75;
+    QTest::newRow("after forward steps") << true << 75;
+    QTest::newRow("on a keyframe") << false << 60;
+}
+
+void TestFrameCache::settledPauseFillsTheFramesBefore()
+{
+    QFETCH(bool, stepped);
+    QFETCH(int, frame);
+    ShownPlayer p;
+    p.graph->pause();
+    if (stepped) {
+        p.cue(frame - 5);
+        for (int i = 0; i < 5; ++i)
+            p.step(1);
+    } else {
+        p.cue(frame);
+    }
+    QTRY_COMPARE(p.cued(), frame);
+    // A second's worth of frames before it, decoded in the background; none of them shown.
+    QTRY_VERIFY(!p.renderer->frameCacheStats().prefetching);
+    QVERIFY(p.renderer->frameCacheStats().prefetched >= 30);
+    QCOMPARE(p.painted(), frame);
+    // Thirty steps back: each frame painted as soon as the step returns, across the keyframe.
+    for (int i = 1; i <= 30; ++i) {
+        p.step(-1);
+        QCOMPARE(p.painted(), frame - i);
+    }
+    QCOMPARE(mediatest::position(*p.graph), (frame - 30) / 30.0);
+    // The pipeline agrees, for the native image and for running on from there.
+    QCOMPARE(p.cued(), frame - 30);
 }
 
 void TestFrameCache::memoryIsBounded_data()
@@ -183,7 +221,8 @@ void TestFrameCache::memoryIsBounded()
     QVERIFY(full > 1);
     p.graph->pause();
     QVERIFY(!mediatest::currentImage(*p.graph).isNull()); // the first frame, cued by renderFile
-    // Every frame cued is kept, until the bound: then the oldest goes.
+    // Every frame cued is kept, until the bound: then the one farthest from the frame on
+    // screen (here the oldest) goes.
     for (int i = 1; i <= full + 3; ++i) {
         p.graph->setCurrentPosition(i * frameSeconds);
         QVERIFY(!mediatest::currentImage(*p.graph).isNull()); // waits for the frame

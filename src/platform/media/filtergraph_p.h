@@ -73,8 +73,14 @@ private:
     void removeAt(size_t index);
     HResult setPipelineState(GstState state);
     HResult seek(double seconds, double rate);
-    // Makes the seek a cached frame stood in for, so that the pipeline is where the graph is.
-    HResult syncPipeline();
+    // Makes the seek a cached frame stood in for, so that the pipeline is where the graph is;
+    // `withSound`: also when only the sound is behind (after steps).
+    HResult syncPipeline(bool withSound);
+    // A step forward without a seek (see VideoRendererImpl::stepForward); false: seek instead.
+    bool stepTo(double seconds);
+    bool hasLinkedAudio() const;
+    // Asks the video renderer to decode the frames before the one at `seconds` meanwhile.
+    void prefetchBehind(double seconds);
     // Waits (bounded) until the pipeline has cued its frames after a seek or a state change.
     HResult waitForCue();
     void applyVolume();
@@ -111,6 +117,8 @@ private:
     // is still cued where it was before: the seek is made when something needs the pipeline
     // there (run, a rate change, the current image), or replaced by the next seek.
     bool m_cueDeferred = false;
+    // Steps moved the picture on while the sound stayed cued where the pipeline was.
+    bool m_audioBehind = false;
     // Set when running pauses: the position is then taken from the frame the pause leaves on
     // screen (see currentPosition).
     bool m_positionFromFrame = false;

@@ -3,6 +3,7 @@
 #include <gst/video/video.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace media {
 
@@ -22,23 +23,35 @@ GstClockTime frameDuration(GstSample* sample, GstBuffer* buffer)
 
 } // namespace
 
-// Streaming thread.
-void FrameCache::add(const gst::SamplePtr& sample)
+std::optional<FrameSpan> frameSpan(GstSample* sample)
 {
-    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
-    const GstSegment* segment = sample ? gst_sample_get_segment(sample.get()) : nullptr;
+    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
+    const GstSegment* segment = sample ? gst_sample_get_segment(sample) : nullptr;
     if (!buffer || !segment || segment->format != GST_FORMAT_TIME || segment->rate < 0 ||
         !GST_BUFFER_PTS_IS_VALID(buffer))
-        return;
+        return std::nullopt;
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    const GstClockTime duration = frameDuration(sample.get(), buffer);
+    const GstClockTime duration = frameDuration(sample, buffer);
     if (!GST_CLOCK_TIME_IS_VALID(duration))
-        return;
+        return std::nullopt;
     // Stream time is what positions are in: buffer timestamps may start anywhere.
     const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
     const guint64 end = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts + duration);
     if (start == guint64(-1) || end == guint64(-1) || end <= start)
+        return std::nullopt;
+    return FrameSpan{gint64(start), gint64(end)};
+}
+
+// Streaming thread.
+void FrameCache::add(const gst::SamplePtr& sample)
+{
+    const std::optional<FrameSpan> span = frameSpan(sample.get());
+    if (!span)
         return;
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    const GstSegment* segment = gst_sample_get_segment(sample.get());
+    const gint64 start = span->start;
+    const gint64 end = span->end;
     const qint64 bytes = qint64(gst_buffer_get_size(buffer));
     if (bytes > MaxBytes)
         return;
@@ -66,32 +79,37 @@ void FrameCache::add(const gst::SamplePtr& sample)
         m_bytes = 0;
     }
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->start == gint64(start)) {
+        if (it->start == start) {
             m_bytes -= it->bytes;
             evicted = std::move(it->sample);
             m_entries.erase(it);
             break;
         }
     }
+    // Full, and the new frame is farther from the one on screen than every kept one.
+    if (int(m_entries.size()) >= MaxFrames || m_bytes + bytes > MaxBytes)
+        if (const auto far = victim(); far != m_entries.end() && distance(start) > distance(far->start))
+            return;
     evictTo(MaxFrames - 1, MaxBytes - bytes);
-    m_entries.push_back({gint64(start), gint64(end), bytes, kept});
+    m_entries.push_back({start, end, bytes, kept});
     m_bytes += bytes;
 }
 
-// Streaming thread. The oldest frame's buffer if the next add would evict it, it has `bytes`
-// and nobody else holds it (the window may be showing it); taken out of the cache.
+// Streaming thread. The buffer of the frame the next add would evict, if it has `bytes` and
+// nobody else holds it (the window may be showing it); taken out of the cache.
 gst::BufferPtr FrameCache::takeRecyclable(qint64 bytes)
 {
     gst::SamplePtr oldest;
     {
         std::lock_guard lock(m_mutex);
-        if (m_entries.empty() || m_entries.front().bytes != bytes ||
+        const auto far = victim();
+        if (far == m_entries.end() || far->bytes != bytes ||
             (int(m_entries.size()) < MaxFrames && m_bytes + bytes <= MaxBytes) ||
-            GST_MINI_OBJECT_REFCOUNT_VALUE(m_entries.front().sample.get()) != 1)
+            GST_MINI_OBJECT_REFCOUNT_VALUE(far->sample.get()) != 1)
             return {};
-        oldest = std::move(m_entries.front().sample);
-        m_bytes -= m_entries.front().bytes;
-        m_entries.pop_front();
+        oldest = std::move(far->sample);
+        m_bytes -= far->bytes;
+        m_entries.erase(far);
     }
     gst::BufferPtr buffer(gst_sample_get_buffer(oldest.get()), gst::Ref::Add);
     oldest.reset();
@@ -151,12 +169,47 @@ qint64 FrameCache::byteCount() const
     return m_bytes;
 }
 
+void FrameCache::setFocus(gint64 t)
+{
+    std::lock_guard lock(m_mutex);
+    m_focus = t;
+}
+
+gint64 FrameCache::runStart(gint64 end) const
+{
+    // Frame ends and the next frame's start may differ by the nanoseconds timestamps were
+    // rounded to.
+    constexpr gint64 Gap = 1000;
+    std::lock_guard lock(m_mutex);
+    for (bool found = true; found;) {
+        found = false;
+        for (const Entry& e : m_entries)
+            if (e.start < end && std::abs(e.end - end) <= Gap) {
+                end = e.start;
+                found = true;
+                break;
+            }
+    }
+    return end;
+}
+
+// With m_mutex held.
+std::deque<FrameCache::Entry>::iterator FrameCache::victim()
+{
+    auto far = m_entries.begin();
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (distance(it->start) > distance(far->start))
+            far = it;
+    return far;
+}
+
 // With m_mutex held.
 void FrameCache::evictTo(int frames, qint64 bytes)
 {
     while (!m_entries.empty() && (int(m_entries.size()) > frames || m_bytes > bytes)) {
-        m_bytes -= m_entries.front().bytes;
-        m_entries.pop_front();
+        const auto far = victim();
+        m_bytes -= far->bytes;
+        m_entries.erase(far);
     }
 }
 

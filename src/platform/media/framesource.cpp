@@ -35,6 +35,11 @@ int skipAudioDecoders(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory
 
 } // namespace
 
+void decodeVideoOnly(GstElement* uridecodebin)
+{
+    g_signal_connect(uridecodebin, "autoplug-select", G_CALLBACK(skipAudioDecoders), nullptr);
+}
+
 FrameSource::FrameSource(QByteArray uri) : m_uri(std::move(uri)) {}
 
 HResult FrameSource::startPipeline()
@@ -55,7 +60,7 @@ HResult FrameSource::startPipeline()
     if (!source || !m_sink)
         return E_FAIL;
     g_object_set(source.get(), "uri", m_uri.constData(), nullptr);
-    g_signal_connect(source.get(), "autoplug-select", G_CALLBACK(skipAudioDecoders), nullptr);
+    decodeVideoOnly(source.get());
     m_pipeline = std::move(pipeline);
     // Running with an unsynchronised sink: the decoder works ahead until the sink holds
     // max-buffers frames, then waits for the next pull.

@@ -10,6 +10,10 @@
 
 namespace media {
 
+// Makes a uridecodebin leave audio streams undecoded (unlinked pads, which the demuxer
+// tolerates while the video pad is linked): for pipelines that only want pictures.
+void decodeVideoOnly(GstElement* uridecodebin);
+
 // The decoded video frames of one file, for the media detector: a pipeline that decodes the
 // first video stream into an unsynchronised appsink, running ahead by a few frames. It keeps the
 // last few frames and the place it has decoded up to, so that a time it has just decoded costs

@@ -39,6 +39,7 @@ HResult FilterGraphImpl::renderFile(const QString& path)
     }
     m_cuedPosition = 0.0;
     m_cueDeferred = false;
+    m_audioBehind = false;
     m_lastPosition = 0;
     return hr;
 }
@@ -101,8 +102,11 @@ HResult FilterGraphImpl::renderStreams(SourceFilter& source)
         const std::shared_ptr<PinImpl> pin = source.pinFor(outputs[i]);
         bool linked = false;
         if (kind == StreamKind::Video && !videoDone) {
-            if (VideoRendererImpl* renderer = freeVideoRenderer())
+            if (VideoRendererImpl* renderer = freeVideoRenderer()) {
                 linked = succeeded(link(*pin, *renderer->pinFor(renderer->pinPads().front())));
+                if (linked)
+                    renderer->setSourceUri(source.uri());
+            }
             videoDone = linked;
         } else if (kind == StreamKind::Audio && !audioDone) {
             if (const std::shared_ptr<AudioRenderer> audio = AudioRenderer::create()) {

@@ -13,6 +13,11 @@ namespace {
 constexpr GstClockTime CueTimeout = 5 * GST_SECOND;
 // How long the position after a pause waits for the frame the pause leaves on screen.
 constexpr GstClockTime PauseCueTimeout = 2 * GST_SECOND;
+// A frame at most this far ahead of the cued one is reached by decoding on from there (a
+// step); farther, a seek decodes less (from the keyframe before it) or about as much.
+constexpr double StepAhead = 0.5;
+// Steps stay this far from the end, where the stream's end would meet them.
+constexpr double StepEndMargin = 0.5;
 
 } // namespace
 
@@ -44,7 +49,9 @@ void FilterGraphImpl::chooseClock()
 
 HResult FilterGraphImpl::run()
 {
-    syncPipeline();
+    syncPipeline(true);
+    if (VideoRendererImpl* renderer = firstVideoRenderer(true))
+        renderer->stopPrefetch();
     chooseClock();
     m_cuedPosition.reset();
     m_positionFromFrame = false;
@@ -61,6 +68,8 @@ HResult FilterGraphImpl::pause()
     // the picture moves on by that frame, while the clock stopped inside the one before.
     if (m_state == FilterState::Running)
         m_positionFromFrame = true;
+    else if (m_cuedPosition)
+        prefetchBehind(*m_cuedPosition);
     m_state = FilterState::Paused;
     return hr;
 }
@@ -134,6 +143,7 @@ double FilterGraphImpl::currentPosition()
         if (const std::optional<double> shown = pausedFramePosition()) {
             m_cuedPosition = *shown;
             m_lastPosition = *shown;
+            prefetchBehind(*shown);
         }
     }
     if (m_state != FilterState::Running && m_cuedPosition) {
@@ -201,14 +211,53 @@ HResult FilterGraphImpl::seek(double seconds, double rate)
         return E_FAIL;
     }
     m_cueDeferred = false;
+    m_audioBehind = false;
     m_positionFromFrame = false;
     m_seekTarget = seconds;
     m_seekMark = mark;
     m_lastPosition = seconds;
     m_cuedPosition.reset();
-    if (m_state != FilterState::Running)
+    if (m_state != FilterState::Running) {
         m_cuedPosition = seconds;
+        prefetchBehind(seconds);
+    }
     return S_OK;
+}
+
+void FilterGraphImpl::prefetchBehind(double seconds)
+{
+    if (VideoRendererImpl* renderer = firstVideoRenderer(true))
+        renderer->prefetchBehind(seconds);
+}
+
+// Paused or stopped with the pipeline cued on the frame before: decoding on to the frame at
+// `seconds` costs a decode per frame passed, where a seek decodes again from the keyframe.
+bool FilterGraphImpl::stepTo(double seconds)
+{
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    const double length = duration();
+    if (!renderer || m_rate <= 0 || length <= 0 || seconds > length - StepEndMargin ||
+        GST_STATE(m_pipeline.get()) != GST_STATE_PAUSED ||
+        (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark))
+        return false;
+    if (!renderer->stepForward(seconds, StepAhead))
+        return false;
+    m_cueDeferred = false;
+    m_positionFromFrame = false;
+    m_cuedPosition = seconds;
+    m_lastPosition = seconds;
+    // The sound stays where the pipeline was cued: running again starts both from here.
+    m_audioBehind = hasLinkedAudio();
+    prefetchBehind(seconds);
+    return true;
+}
+
+bool FilterGraphImpl::hasLinkedAudio() const
+{
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
+            return true;
+    return false;
 }
 
 HResult FilterGraphImpl::setCurrentPosition(double seconds)
@@ -226,14 +275,18 @@ HResult FilterGraphImpl::setCurrentPosition(double seconds)
             m_positionFromFrame = false;
             m_cuedPosition = seconds;
             m_lastPosition = seconds;
+            prefetchBehind(seconds);
             return S_OK;
         }
+    if (m_state != FilterState::Running && stepTo(seconds))
+        return S_OK;
     return seek(seconds, m_rate);
 }
 
-HResult FilterGraphImpl::syncPipeline()
+HResult FilterGraphImpl::syncPipeline(bool withSound)
 {
-    return m_cueDeferred && m_cuedPosition ? seek(*m_cuedPosition, m_rate) : S_OK;
+    const bool behind = m_cueDeferred || (withSound && m_audioBehind);
+    return behind && m_cuedPosition ? seek(*m_cuedPosition, m_rate) : S_OK;
 }
 
 HResult FilterGraphImpl::setRate(double rate)

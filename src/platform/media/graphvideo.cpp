@@ -36,7 +36,7 @@ HResult FilterGraphImpl::getCurrentImage(long* size, unsigned char* buffer)
 // for (bounded). While running it is the newest frame.
 void FilterGraphImpl::settleCue()
 {
-    syncPipeline();
+    syncPipeline(false);
     if (m_state != FilterState::Running)
         waitForCue();
 }

@@ -130,6 +130,14 @@ void SourceFilter::setUri(const QByteArray& uri)
     g_object_set(m_decoder.get(), "uri", uri.constData(), nullptr);
 }
 
+QByteArray SourceFilter::uri() const
+{
+    gchar* value = nullptr;
+    g_object_get(m_decoder.get(), "uri", &value, nullptr);
+    const gst::CharPtr owned(value);
+    return QByteArray(value);
+}
+
 SourceFilter::Found SourceFilter::waitForStreams(std::chrono::steady_clock::time_point deadline,
                                                  HResult& error)
 {

@@ -42,6 +42,7 @@ public:
 
     // Steps of opening a source, driven by the graph (UI thread).
     void setUri(const QByteArray& uri);
+    QByteArray uri() const;
     // Waits until every stream is found, an error is reported or the deadline passes.
     Found waitForStreams(std::chrono::steady_clock::time_point deadline, HResult& error);
     // Any thread: the pipeline reported an error while the source was being opened.

@@ -1,5 +1,6 @@
 #include "platform/media/videorenderer_p.h"
 
+#include "platform/media/backfill_p.h"
 #include "platform/media/bitmap.h"
 #include "platform/media/dib_p.h"
 #include "platform/media/filtergraph_p.h"
@@ -11,6 +12,9 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 namespace media {
@@ -28,6 +32,47 @@ struct VideoRendererImpl::Shared
     gst::CapsPtr inputCaps;     // caps of the decoded frames arriving at the input
     gst::SamplePtr lastDecoded; // the newest of them, not yet converted
     QSize appliedSize{-1, -1};  // the size the capsfilter asks for now
+    GstSegment segment{};       // of the frames arriving at the input
+    // The frame the sink has prerolled on (while not playing): where a step starts from.
+    std::optional<FrameSpan> cued;
+    // A step is on its way: decoded frames that end at or before skipUntil (stream time, ns)
+    // are dropped before conversion, and the first one after it becomes the sink's preroll.
+    bool stepping = false;
+    gint64 skipUntil = -1;
+    std::condition_variable stepDone;
+    std::atomic<int> cuedFrames{0};
+
+    Shared() { gst_segment_init(&segment, GST_FORMAT_UNDEFINED); }
+
+    // Streaming thread, with mutex held: whether the step on its way passes over `buffer`.
+    bool skipped(GstBuffer* buffer) const
+    {
+        if (skipUntil < 0 || segment.format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return false;
+        GstClockTime duration = GST_BUFFER_DURATION(buffer);
+        GstVideoInfo info;
+        if (!GST_CLOCK_TIME_IS_VALID(duration) && inputCaps &&
+            gst_video_info_from_caps(&info, inputCaps.get()) && info.fps_n > 0)
+            duration = gst_util_uint64_scale_int(GST_SECOND, info.fps_d, info.fps_n);
+        if (!GST_CLOCK_TIME_IS_VALID(duration))
+            return false;
+        const guint64 end =
+            gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer) + duration);
+        return end != guint64(-1) && gint64(end) <= skipUntil;
+    }
+
+    // Streaming thread: the stream was flushed (a seek); a step on its way is void.
+    void flushed()
+    {
+        {
+            std::lock_guard lock(mutex);
+            lastDecoded.reset();
+            cued.reset();
+            stepping = false;
+            skipUntil = -1;
+        }
+        stepDone.notify_all();
+    }
 
     // Streaming or UI thread: asks the pipeline for frames of the size the window paints (or
     // the native size). Setting the capsfilter's caps makes the converter renegotiate before
@@ -77,16 +122,42 @@ struct VideoRendererImpl::Shared
     {
         gst::SamplePtr shown(converted, gst::Ref::Adopt);
         gst::SamplePtr decoded;
+        const std::optional<FrameSpan> span = cue ? frameSpan(shown.get()) : std::nullopt;
         {
             std::lock_guard lock(mutex);
             GstBuffer* a = gst_sample_get_buffer(shown.get());
             GstBuffer* b = lastDecoded ? gst_sample_get_buffer(lastDecoded.get()) : nullptr;
             if (a && b && GST_BUFFER_PTS(a) == GST_BUFFER_PTS(b))
                 decoded = lastDecoded;
+            cued = span;
+            if (cue) {
+                stepping = false;
+                skipUntil = -1;
+            }
         }
-        if (cue)
+        if (cue) {
+            stepDone.notify_all();
+            if (span)
+                cache.setFocus(span->start);
             cache.add(shown);
+            ++cuedFrames;
+        }
         mailbox->store(std::move(shown), std::move(decoded));
+    }
+
+    // Any thread: the stream time of the frame on screen.
+    std::optional<FrameSpan> shownSpan() const { return frameSpan(mailbox->shown().get()); }
+    qint64 shownBytes() const
+    {
+        const gst::SamplePtr shown = mailbox->shown();
+        GstBuffer* buffer = shown ? gst_sample_get_buffer(shown.get()) : nullptr;
+        return buffer ? qint64(gst_buffer_get_size(buffer)) : 0;
+    }
+    gst::CapsPtr outputCaps() const
+    {
+        GstCaps* caps = nullptr;
+        g_object_get(capsfilter.get(), "caps", &caps, nullptr);
+        return gst::CapsPtr(caps, gst::Ref::Adopt);
     }
 };
 
@@ -99,17 +170,20 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         std::lock_guard lock(shared.mutex);
+        // Frames a step passes over are neither converted nor shown.
+        if (shared.skipped(buffer))
+            return GST_PAD_PROBE_DROP;
         shared.lastDecoded =
             gst::SamplePtr(gst_sample_new(buffer, shared.inputCaps.get(), nullptr, nullptr), gst::Ref::Adopt);
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
         shared.setInputCaps(caps);
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        std::lock_guard lock(shared.mutex);
+        gst_event_copy_segment(event, &shared.segment);
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
-        {
-            std::lock_guard lock(shared.mutex);
-            shared.lastDecoded.reset();
-        }
+        shared.flushed();
         // Flush start has passed the sink: no frame from before the seek can arrive now.
         if (shared.releaseOnFlush.exchange(false))
             shared.mailbox->release();
@@ -135,6 +209,16 @@ GstFlowReturn onSample(GstAppSink* sink, gpointer data)
 
 } // namespace
 
+void configureFrameConverter(GstElement* convert)
+{
+    // Stretch mode asks for the window's proportions: scale to them, no borders. Converting
+    // is the costliest step after decoding; chroma taken as it comes and no dithering (8-bit
+    // in, 8-bit out) cut it by a third without a visible difference.
+    g_object_set(convert, "add-borders", FALSE, nullptr);
+    gst_util_set_object_arg(G_OBJECT(convert), "chroma-mode", "none");
+    gst_util_set_object_arg(G_OBJECT(convert), "dither", "none");
+}
+
 std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
 {
     gst::ensureInit();
@@ -142,15 +226,10 @@ std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
     gst::ElementPtr bin(gst_bin_new(nullptr), gst::Ref::Sink);
     gst::ElementPtr convert = gst::makeElement("videoconvertscale");
     shared->capsfilter = gst::makeElement("capsfilter");
-    gst::ElementPtr sink = gst::makeElement("appsink");
+    gst::ElementPtr sink = gst::makeElement("appsink", "sink");
     if (!convert || !shared->capsfilter || !sink)
         return nullptr;
-    // Stretch mode asks for the window's proportions: scale to them, no borders. Converting
-    // is the costliest step after decoding; chroma taken as it comes and no dithering (8-bit
-    // in, 8-bit out) cut it by a third without a visible difference.
-    g_object_set(convert.get(), "add-borders", FALSE, nullptr);
-    gst_util_set_object_arg(G_OBJECT(convert.get()), "chroma-mode", "none");
-    gst_util_set_object_arg(G_OBJECT(convert.get()), "dither", "none");
+    configureFrameConverter(convert.get());
     g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
                  "qos", TRUE, "max-lateness", gint64(20 * GST_MSECOND), nullptr);
     gst_bin_add_many(GST_BIN(bin.get()), convert.get(), shared->capsfilter.get(), sink.get(), nullptr);
@@ -178,8 +257,14 @@ VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin
                                      std::shared_ptr<Shared> shared)
     : FilterImpl<VideoRenderer>(std::move(bin)), m_kind(kind), m_shared(std::move(shared)),
       m_input(gst_element_get_static_pad(element(), "sink"), gst::Ref::Adopt),
-      m_window(new VideoWindow(m_shared->mailbox))
+      m_window(new VideoWindow(m_shared->mailbox)),
+      m_sink(gst_bin_get_by_name(GST_BIN(element()), "sink"), gst::Ref::Adopt)
 {
+    const std::shared_ptr<Shared> hooked = m_shared;
+    m_backfill = std::make_unique<Backfill>(m_shared->cache,
+                                            Backfill::Hooks{[hooked] { return hooked->shownSpan(); },
+                                                            [hooked] { return hooked->shownBytes(); },
+                                                            [hooked] { return hooked->outputCaps(); }});
     auto shared_ = m_shared;
     QObject::connect(m_window, &VideoWindow::targetSizeChanged, m_window, [shared_](QSize size) {
         shared_->mailbox->setTargetSize(size);
@@ -189,6 +274,7 @@ VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin
 
 VideoRendererImpl::~VideoRendererImpl()
 {
+    m_backfill.reset();
     // No streaming thread may touch the window once it is gone.
     stopElement();
     delete m_window.data();
@@ -211,6 +297,7 @@ HResult VideoRendererImpl::getCurrentImage(long* size, unsigned char* buffer)
     if (!isConnected())
         return VFW_E_NOT_CONNECTED;
     graphImpl()->settleCue();
+    waitForStep(std::chrono::seconds(5));
     const QSize native = m_shared->mailbox->displaySize();
     gst::SamplePtr frame = m_shared->mailbox->decoded();
     if (!frame)
@@ -224,8 +311,13 @@ HResult VideoRendererImpl::getCurrentImage(long* size, unsigned char* buffer)
 
 FrameCacheStats VideoRendererImpl::frameCacheStats() const
 {
-    return {m_shared->cache.frameCount(), m_shared->cache.byteCount(), FrameCache::MaxFrames,
-            FrameCache::MaxBytes};
+    return {m_shared->cache.frameCount(),
+            m_shared->cache.byteCount(),
+            FrameCache::MaxFrames,
+            FrameCache::MaxBytes,
+            m_shared->cuedFrames,
+            m_backfill->framesDecoded(),
+            m_backfill->busy()};
 }
 
 bool VideoRendererImpl::showCachedFrame(double seconds)
@@ -235,6 +327,8 @@ bool VideoRendererImpl::showCachedFrame(double seconds)
     gst::SamplePtr frame = m_shared->cache.find(seconds);
     if (!frame)
         return false;
+    if (const std::optional<FrameSpan> span = frameSpan(frame.get()))
+        m_shared->cache.setFocus(span->start);
     m_shared->releaseOnFlush = false;
     m_shared->mailbox->showHeld(std::move(frame));
     return true;
@@ -255,6 +349,66 @@ void VideoRendererImpl::releaseCachedFrame()
 {
     m_shared->releaseOnFlush = false;
     m_shared->mailbox->release();
+}
+
+bool VideoRendererImpl::waitForStep(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->stepDone.wait_for(lock, timeout, [&] { return !m_shared->stepping; });
+}
+
+bool VideoRendererImpl::stepForward(double seconds, double maxAhead)
+{
+    if (!isConnected() || !std::isfinite(seconds))
+        return false;
+    const gint64 t = std::llround(seconds * GST_SECOND);
+    {
+        std::unique_lock lock(m_shared->mutex);
+        // A step still on its way: the next one starts from its frame.
+        if (!m_shared->stepDone.wait_for(lock, std::chrono::milliseconds(250),
+                                         [&] { return !m_shared->stepping; }))
+            return false;
+        const std::optional<FrameSpan> cued = m_shared->cued;
+        if (!cued || t < cued->end || double(t - cued->start) > maxAhead * GST_SECOND)
+            return false;
+        m_shared->skipUntil = t;
+        m_shared->stepping = true;
+    }
+    // The frame the step cues replaces a cached one on show.
+    m_shared->releaseOnFlush = false;
+    m_shared->mailbox->release();
+    // One buffer on from the preroll frame, after the frames the input drops: a flushing step
+    // in buffers, which the sink answers with a new preroll frame.
+    if (!gst_element_send_event(m_sink.get(), gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE))) {
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->stepping = false;
+            m_shared->skipUntil = -1;
+        }
+        m_shared->stepDone.notify_all();
+        return false;
+    }
+    return true;
+}
+
+void VideoRendererImpl::setSourceUri(const QByteArray& uri)
+{
+    m_backfill->setUri(uri);
+}
+
+void VideoRendererImpl::prefetchBehind(double seconds)
+{
+    m_backfill->want(seconds);
+}
+
+void VideoRendererImpl::stopPrefetch()
+{
+    m_backfill->suspend();
+}
+
+int VideoRendererImpl::framesPrefetched() const
+{
+    return m_backfill->framesDecoded();
 }
 
 std::optional<double> VideoRendererImpl::prerolledFrameStart(GstClockTime timeout)
@@ -308,6 +462,7 @@ void VideoRendererImpl::onLinked(GstPad* pad, GstPad* peer)
 void VideoRendererImpl::onUnlinked(GstPad*)
 {
     // Another stream may come: the frames kept are of this one.
+    m_backfill->setUri({});
     releaseCachedFrame();
     m_shared->cache.clear();
     if (m_window)

@@ -23,6 +23,11 @@ struct FrameCacheStats
     qint64 bytes = 0;
     int maxFrames = 0;
     qint64 maxBytes = 0;
+    // Frames put in so far: cued by the pipeline (seeks, steps, pauses), and decoded in the
+    // background before the frame on screen.
+    int cued = 0;
+    int prefetched = 0;
+    bool prefetching = false; // background decoding in hand
 };
 
 // A video renderer filter: one input pin; keeps the newest frame in a mailbox and

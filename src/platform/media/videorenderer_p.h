@@ -6,11 +6,17 @@
 
 #include <QPointer>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace media {
 
+class Backfill;
 class FrameMailbox;
+
+// Sets up a videoconvertscale the way the renderer converts frames for the window.
+void configureFrameConverter(GstElement* convert);
 
 // The video renderer: a bin "videoconvertscale ! capsfilter ! appsink" behind one input pin.
 // The capsfilter asks for BGRx at the size the window paints the picture at while the window
@@ -53,6 +59,22 @@ public:
     void releaseOnFlush();
     // Ends the hold now (the seek failed, or the stream went away).
     void releaseCachedFrame();
+    // Paused on a frame the pipeline cued: moves on to the frame containing `seconds` of stream
+    // time by decoding on from where the decoder is (no flush, no decoding again from a
+    // keyframe), if that frame is ahead and starts at most `maxAhead` seconds after the cued
+    // one. The frame comes asynchronously, as after a seek. False (nothing done) otherwise.
+    bool stepForward(double seconds, double maxAhead);
+    // Waits (bounded) until a step on its way has its frame; false on time-out.
+    bool waitForStep(std::chrono::milliseconds timeout);
+    // The file the renderer's stream comes from, for decoding frames before the one on screen
+    // in the background (Backfill).
+    void setSourceUri(const QByteArray& uri);
+    // The frame containing `seconds` is (about to be) on screen while paused or stopped:
+    // decode the frames before it into the cache, in the background.
+    void prefetchBehind(double seconds);
+    // Running: no background decoding.
+    void stopPrefetch();
+    int framesPrefetched() const;
     // Waits (up to `timeout`) until the renderer has the frame a pause or seek cues, and gives
     // the stream time that frame starts at; nothing when it does not come or has no time.
     std::optional<double> prerolledFrameStart(GstClockTime timeout);
@@ -62,6 +84,8 @@ private:
     std::shared_ptr<Shared> m_shared;
     gst::PadPtr m_input;
     QPointer<VideoWindow> m_window;
+    gst::ElementPtr m_sink; // the appsink (its callbacks hold m_shared: not the other way round)
+    std::unique_ptr<Backfill> m_backfill;
 };
 
 } // namespace media
