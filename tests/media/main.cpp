@@ -1,3 +1,4 @@
+#include "tst_decodeskip.h"
 #include "tst_framecache.h"
 #include "tst_graphbuild.h"
 #include "tst_playback.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     return runTestGroups(argc, argv, "MEDIA_TEST_CLASS",
                          {makeTestGroup<TestGraphBuild>, makeTestGroup<TestPlayback>,
-                          makeTestGroup<TestVideoWindow>, makeTestGroup<TestFrameCache>});
+                          makeTestGroup<TestVideoWindow>, makeTestGroup<TestFrameCache>,
+                          makeTestGroup<TestDecodeSkip>});
 }

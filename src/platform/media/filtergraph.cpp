@@ -1,5 +1,7 @@
 #include "platform/media/filtergraph_p.h"
 
+#include "platform/media/decodeskip_p.h"
+
 #include "platform/media/audiorenderer_p.h"
 #include "platform/media/mediamath.h"
 
@@ -134,6 +136,7 @@ FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
     : m_owner(owner), m_pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink)
 {
     m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
+    skipUnreferencedFramesBeforeSegments(m_pipeline.get());
 }
 
 FilterGraphImpl::~FilterGraphImpl()

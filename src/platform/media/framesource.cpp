@@ -1,5 +1,6 @@
 #include "platform/media/framesource_p.h"
 
+#include "platform/media/decodeskip_p.h"
 #include "platform/media/errors_p.h"
 
 #include <gst/app/gstappsink.h>
@@ -61,6 +62,7 @@ HResult FrameSource::startPipeline()
         return E_FAIL;
     g_object_set(source.get(), "uri", m_uri.constData(), nullptr);
     decodeVideoOnly(source.get());
+    skipUnreferencedFramesBeforeSegments(pipeline.get());
     m_pipeline = std::move(pipeline);
     // Running with an unsynchronised sink: the decoder works ahead until the sink holds
     // max-buffers frames, then waits for the next pull.
