@@ -25,15 +25,15 @@ std::optional<FrameSpan> frameSpan(GstSample* sample);
 // stopped or paused can show it at once instead of decoding again from the keyframe before it.
 // Frames are copied in (one copy of the painted picture per frame; once
 // the cache is full, into the memory of the frame evicted). Bounded by MaxFrames and MaxBytes:
-// at the default window (about 750 x 420) that is about 1.7 s of video, at 1080p native size
-// about 8 frames. When full, the frame farthest from the focus (the frame on screen) goes first,
+// at the default window (about 750 x 420) that is the 60 frames, 2 s of video, at 1080p native
+// size 12 frames. The graph empties it when it runs. When full, the frame farthest from the focus (the frame on screen) goes first,
 // and a new frame farther than every kept one is not taken. Only frames of the newest size are
 // kept.
 class FrameCache
 {
 public:
     static constexpr int MaxFrames = 60;
-    static constexpr qint64 MaxBytes = 64 * 1024 * 1024;
+    static constexpr qint64 MaxBytes = 96 * 1024 * 1024;
     // How many frames of `frameBytes` fit.
     static int capacity(qint64 frameBytes)
     {

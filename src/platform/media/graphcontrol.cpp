@@ -50,8 +50,9 @@ void FilterGraphImpl::chooseClock()
 HResult FilterGraphImpl::run()
 {
     syncPipeline(true);
+    // Frames kept for steps are of no use to a running picture: their memory goes back.
     if (VideoRendererImpl* renderer = firstVideoRenderer(true))
-        renderer->stopPrefetch();
+        renderer->leaveStill();
     chooseClock();
     m_cuedPosition.reset();
     m_positionFromFrame = false;

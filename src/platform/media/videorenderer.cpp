@@ -401,9 +401,10 @@ void VideoRendererImpl::prefetchBehind(double seconds)
     m_backfill->want(seconds);
 }
 
-void VideoRendererImpl::stopPrefetch()
+void VideoRendererImpl::leaveStill()
 {
     m_backfill->suspend();
+    m_shared->cache.clear();
 }
 
 int VideoRendererImpl::framesPrefetched() const

@@ -72,8 +72,9 @@ public:
     // The frame containing `seconds` is (about to be) on screen while paused or stopped:
     // decode the frames before it into the cache, in the background.
     void prefetchBehind(double seconds);
-    // Running: no background decoding.
-    void stopPrefetch();
+    // Running: no background decoding, and the cache lets its frames go (a frame held on
+    // show stays until the pipeline's next one replaces it).
+    void leaveStill();
     int framesPrefetched() const;
     // Waits (up to `timeout`) until the renderer has the frame a pause or seek cues, and gives
     // the stream time that frame starts at; nothing when it does not come or has no time.
