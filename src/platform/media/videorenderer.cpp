@@ -393,7 +393,8 @@ bool VideoRendererImpl::stepForward(double seconds, double maxAhead)
 
 void VideoRendererImpl::setSourceUri(const QByteArray& uri)
 {
-    m_backfill->setUri(uri);
+    // Local files only: a second reader of a network stream would fetch it twice.
+    m_backfill->setUri(uri.startsWith("file:") ? uri : QByteArray());
 }
 
 void VideoRendererImpl::prefetchBehind(double seconds)
