@@ -3,12 +3,15 @@
 # (a keyframe every 2 s), while paused. Usage: bench/steps.sh [-n TRIALS]
 #        KINOVUE_BUILD=/path/to/build bench/steps.sh   uses that build tree, no build
 #
-# bench/stepbench.cpp (built as a target of the build tree) opens the clip in
-# the real main window and sends the player's own key and mouse events: a progress-bar click
-# at a random place, then one-frame steps back and forward (Alt+Left / Alt+Right), each timed
-# until the painted video panel shows the expected frame by its barcode. TRIALS (20) random
-# places; the table gives medians and 90th percentiles. Runs on a private Xvfb and PulseAudio
-# null sink (scripts/test-env.sh). Run it on an otherwise idle machine.
+# bench/stepbench.cpp (built as a target of the build tree) opens the clip in the real main
+# window and sends the player's own key and mouse events. Each trial: a progress-bar click at a
+# random place (frame F), 0.5 s of rest, Alt+Left (F-1, the first step back after a settled
+# pause), Alt+Right twice (F, shown before; F+1, not), Right (F+11, a third of a second), 0.5 s
+# of rest, then thirty Alt+Left in a row. Each is timed until the painted video panel shows the
+# expected frame by its barcode; a step that shows another frame on the way, or not the expected
+# one within 5 s, fails. TRIALS (20) random places; the table gives medians, 90th percentiles,
+# runs and failures, and the script exits non-zero when any step failed. Runs on a private Xvfb
+# and PulseAudio null sink (scripts/test-env.sh). Run it on an otherwise idle machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
