@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,10 @@ public:
         send();
         int shown = before;
         int detour = -1;
+        // Sleeps until the next event (a frame reaches the UI thread as one) or the tick, so
+        // that waiting leaves the cores to the player.
+        QTimer tick;
+        tick.start(1);
         while (timer.elapsed() < 5000) {
             QCoreApplication::processEvents();
             QElapsedTimer poll;
@@ -73,6 +78,7 @@ public:
                 break;
             if (shown != before && shown != -1 && detour < 0)
                 detour = shown;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         Result& r = m_results[what];
         if (shown == expected && detour < 0) {
