@@ -13,6 +13,8 @@
 //                   number it stood still at; frames_seen how many different numbers were read
 //   cpu_per_s       CPU seconds per wall second of the player's process group over S seconds
 //   NAME_cpu_per_s  the same for the processes given by --also (several PIDs may share a NAME)
+//   played_s        video seconds played over those S seconds, from the frame numbers on screen
+//                   at both ends (the clip's 30 fps; one read-back each)
 //   peak_rss_mb     peak resident memory of the group at the end
 //   window_ms       start to the first top-level window mapped; poll_ms the mean time of one
 //                   read-back (the time resolution of the frame figures)
@@ -494,8 +496,14 @@ int main(int argc, char** argv)
     // FRAMEPROBE_TRACE=1 prints every change of the painted frame number to stderr.
     const bool trace = std::getenv("FRAMEPROBE_TRACE") != nullptr;
 
+    Window shown = 0;
+    // The frame number on screen in the shown window now, or -1.
+    const auto numberNow = [&]() {
+        const XImage* img = screen ? screen->read(shown) : nullptr;
+        const std::optional<Strip> strip = img ? findStrip(img) : std::nullopt;
+        return strip ? readNumber(img, *strip) : -1;
+    };
     if (screen) {
-        Window shown = 0;
         while (!firstFrameMs && msSince(t0) < timeoutMs && alive(pid)) {
             if (screen->update() && !windowMs)
                 windowMs = msSince(t0);
@@ -528,11 +536,7 @@ int main(int argc, char** argv)
                 seen.insert(last);
             while (msSince(t0) < gapSeconds * 1000 && alive(pid)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(4));
-                const XImage* img = screen->read(shown);
-                if (!img)
-                    continue;
-                const std::optional<Strip> strip = findStrip(img);
-                const int number = strip ? readNumber(img, *strip) : -1;
+                const int number = numberNow();
                 if (number < 0 || number == last)
                     continue;
                 const double now = msSince(t0);
@@ -566,8 +570,10 @@ int main(int argc, char** argv)
     // CPU and memory over the measured window, with no read-backs running.
     std::optional<double> cpuPerS;
     std::optional<double> peakRssMb;
+    std::optional<double> playedS; // video seconds between the frames shown at both ends
     std::vector<std::optional<double>> alsoPerS(also.size());
     if (!failure && playSeconds > 0) {
+        const int frameBefore = shown ? numberNow() : -1;
         const ProcStats before = groupStats(pid);
         for (Also& a : also)
             a.before = processCpu(a.pid);
@@ -585,6 +591,9 @@ int main(int argc, char** argv)
                 if (cpu >= 0 && also[k].before >= 0)
                     alsoPerS[k] = (cpu - also[k].before) / wallSeconds;
             }
+            const int frameAfter = shown ? numberNow() : -1;
+            if (frameBefore >= 0 && frameAfter >= 0)
+                playedS = (frameAfter - frameBefore) / 30.0;
         } else {
             failure = "player exited";
         }
@@ -596,7 +605,8 @@ int main(int argc, char** argv)
     std::string line = "first_frame_ms=" + figure("%.1f", firstFrameMs) +
                        " first_index=" + figure("%.0f", firstIndex) + " gap_ms=" + figure("%.1f", gapMs) +
                        " gap_after=" + figure("%.0f", gapAfter) +
-                       " frames_seen=" + figure("%.0f", framesSeen) + " cpu_per_s=" + figure("%.4f", cpuPerS);
+                       " frames_seen=" + figure("%.0f", framesSeen) +
+                       " cpu_per_s=" + figure("%.4f", cpuPerS) + " played_s=" + figure("%.2f", playedS);
     // One figure per name, the sum of its processes.
     std::vector<std::string> names;
     for (const Also& a : also)
