@@ -125,7 +125,8 @@ done
 floor_cpu=$(get play.floor.cpu) floor_rss=$(get play.floor.rss) floor_runs=$(get play.floor.runs)
 ff=$(get capture.ffmpeg)
 fwd=$(get step.forward_1_frame_not_cached) fwd_cached=$(get step.forward_1_frame_cached)
-fwd10=$(get step.forward_10_frames) back=$(get step.back_1_frame_settled)
+fwd10=$(get step.forward_10_frames) back=$(get step.back_1_frame_after_seek)
+back_pause=$(get step.back_1_frame_after_pause)
 back30=$(get step.back_1_frame_x30_settled) seek=$(get step.progress_bar_seek)
 thirty_exact=$(get step.thirty.exact)
 sweep=$(get hover.sweep) jump=$(get hover.jump)
@@ -161,7 +162,7 @@ report=$dest/report.md
     echo "|---|---|---|"
     echo "| one frame forward (Alt+Right), not cached: median ≤ 25 ms | $fwd ms | $(verdict "$fwd" "<=" 25) |"
     echo "| ten frames forward (Right): median ≤ 80 ms | $fwd10 ms | $(verdict "$fwd10" "<=" 80) |"
-    echo "| first frame back (Alt+Left) after 0.5 s of rest: median ≤ 2 × forward | $back ms vs 2 × $fwd ms | $(verdict "$back" "<=" "$two_fwd") |"
+    echo "| first frame back (Alt+Left) once a progress-bar seek or a pause has settled for 0.5 s: median ≤ 2 × forward | after a seek $back ms, after a pause $back_pause ms, vs 2 × $fwd ms | $(both "$(verdict "$back" "<=" "$two_fwd")" "$(verdict "$back_pause" "<=" "$two_fwd")") |"
     echo "| thirty frames back in a row after 0.5 s of rest: every one exact, median ≤ 2 × forward | $back30 ms vs $two_fwd ms; all thirty exact in $thirty_exact trials | $(both "$(verdict "$back30" "<=" "$two_fwd")" "$(exact "$thirty_missed")") |"
     echo "| progress-bar seek to a random place, exact: median ≤ 0.8 × 140.9 ms = $seek_goal ms | $seek ms, $(get step.progress_bar_seek.failures) failed | $(both "$(verdict "$seek" "<=" "$seek_goal")" "$(exact "$(get step.progress_bar_seek.failures)")") |"
     echo "| playback CPU per video second, player + X server + sound server: ≤ 1.5 × the decode-only floor | $p_kinovue_cpu + $p_kinovue_x + $p_kinovue_sound = $p_kinovue_total vs 1.5 × $floor_cpu = $cpu_goal | $(verdict "$p_kinovue_total" "<=" "$cpu_goal") |"
@@ -217,14 +218,15 @@ report=$dest/report.md
     echo
     echo "The real window, paused on the 1080p clip, $trials random places F (\`bench/steps.sh\`): a progress-bar"
     echo "click, 0.5 s of rest, Alt+Left (to F-1), Alt+Right twice (F, shown a moment ago; F+1), Right"
-    echo "(F+11), 0.5 s of rest, thirty Alt+Left in a row. Each step is timed until the painted panel shows"
+    echo "(F+11), 0.5 s of rest, thirty Alt+Left in a row; then Space (play six frames on), Space (pause at"
+    echo "frame P), 0.5 s of rest, Alt+Left (to P-1). Each step is timed until the painted panel shows"
     echo "the expected frame; it fails when another frame shows on the way or the expected one does not"
     echo "come within 5 s (the rest of that trial is then left out)."
     echo
     echo "| operation | median (ms) | 90th percentile (ms) | runs | failures |"
     echo "|---|---|---|---|---|"
-    for k in forward_1_frame_not_cached forward_1_frame_cached forward_10_frames back_1_frame_settled \
-        back_1_frame_x30_settled progress_bar_seek; do
+    for k in forward_1_frame_not_cached forward_1_frame_cached forward_10_frames back_1_frame_after_seek \
+        back_1_frame_after_pause back_1_frame_x30_settled progress_bar_seek; do
         echo "| $(get "step.$k.name") | $(get "step.$k") | $(get "step.$k.p90") | $(get "step.$k.runs") | $(get "step.$k.failures") |"
     done
     echo
@@ -261,8 +263,9 @@ printf 'mpv %s\ngst-play %s\nKinovue %s\n' "$p_mpv_rss" "$p_gst_play_rss" "$p_ki
     echo "ffmpeg $ff"
     for m in VMR9 VMR7 VIDEO MEDIA; do echo "Kinovue-$m $(get "capture.$m")"; done
 } >"$dat/capture"
-printf '%s\n' "step-fwd $fwd" "step-fwd-cached $fwd_cached" "step-fwd-10 $fwd10" "step-back-settled $back" \
-    "step-back-x30 $back30" "seek $seek" "hover-sweep $sweep" "hover-jump $jump" >"$dat/latency"
+printf '%s\n' "step-fwd $fwd" "step-fwd-cached $fwd_cached" "step-fwd-10 $fwd10" "step-back-seek $back" \
+    "step-back-pause $back_pause" "step-back-x30 $back30" "seek $seek" "hover-sweep $sweep" "hover-jump $jump" \
+    >"$dat/latency"
 printf 'with-meter %s\nwithout-meter %s\n' "$(get meter.with)" "$(get meter.without)" >"$dat/idle"
 sed -i 's/ n\/a$/ NaN/; s/ -$/ NaN/' "$dat"/*
 # A goal line's height, 0 (on the axis) when the goal is unknown.

@@ -5,18 +5,20 @@
 // each trial:
 //   progress-bar seek            a click on the progress bar at a random place (frame F)
 //   (0.5 s without input: the player settles)
-//   back 1 frame, settled        Alt+Left, to F-1
+//   back 1 frame, after seek     Alt+Left, to F-1
 //   forward 1 frame, cached      Alt+Right, to F (shown a moment ago)
 //   forward 1 frame, not cached  Alt+Right, to F+1
 //   forward 10 frames            Right (one third of a second), to F+11
 //   (0.5 s without input)
 //   back 1 frame x30, settled    thirty Alt+Left in a row, to F+10 down to F-19, each sent
 //                                as soon as the one before is on screen
+//   (Space: play until six frames further on, Space: pause at frame P; 0.5 s without input)
+//   back 1 frame, after pause    Alt+Left, to P-1
 // Each latency runs from just before the event is sent until the video panel, painted, shows
 // the expected frame (read from the barcode). A step fails when another frame than the one
 // before and the expected one is shown while waiting, or the expected one is not there within
 // 5 s; the rest of that trial is then left out. F lies at least 30 frames from either end, so
-// that every step stays inside the clip.
+// that every step and the short play stay inside the clip.
 // Prints one line per operation (median and 90th percentile in ms, runs, failures), how many
 // trials had all thirty back steps exact, and the ratios the goals compare. Exits 1 when any
 // step failed.
@@ -100,6 +102,8 @@ public:
         return measure(what, expected, [&] { QTest::keyClick(&m_w, k, modifiers); });
     }
 
+    // A failure of `what` found before its step could be sent.
+    void fail(const char* what) { ++m_results[what].failures; }
     const Result& result(const std::string& what) { return m_results[what]; }
     double meanPollMs() const { return m_polls ? double(m_pollNs) / 1e6 / double(m_polls) : NAN; }
 
@@ -170,7 +174,7 @@ int main(int argc, char** argv)
         if (!seeked)
             continue;
         QTest::qWait(SettleMs);
-        if (!bench.key("back 1 frame, settled", frame - 1, Qt::Key_Left, Qt::AltModifier) ||
+        if (!bench.key("back 1 frame, after seek", frame - 1, Qt::Key_Left, Qt::AltModifier) ||
             !bench.key("forward 1 frame, cached", frame, Qt::Key_Right, Qt::AltModifier) ||
             !bench.key("forward 1 frame, not cached", frame + 1, Qt::Key_Right, Qt::AltModifier) ||
             !bench.key("forward 10 frames", frame + 11, Qt::Key_Right, Qt::NoModifier))
@@ -180,25 +184,45 @@ int main(int argc, char** argv)
         while (k <= BackRun &&
                bench.key("back 1 frame x30, settled", frame + 11 - k, Qt::Key_Left, Qt::AltModifier))
             ++k;
-        if (k > BackRun)
-            ++exactRuns;
+        if (k <= BackRun)
+            continue;
+        ++exactRuns;
+        // Play a moment (Space), pause (Space), rest, one frame back from the frame on screen.
+        const int from = shownFrame(&w);
+        QTest::keyClick(&w, Qt::Key_Space);
+        QElapsedTimer playing;
+        playing.start();
+        while (shownFrame(&w) < from + 6 && playing.elapsed() < 3000)
+            QTest::qWait(5);
+        QTest::keyClick(&w, Qt::Key_Space);
+        QTest::qWait(SettleMs);
+        const int paused = shownFrame(&w);
+        if (paused < from + 6 || w.session().isPlaying()) {
+            std::fprintf(stderr, "stepbench: playing from frame %d: frame %d on screen after the pause\n",
+                         from, paused);
+            bench.fail("back 1 frame, after pause");
+            continue;
+        }
+        bench.key("back 1 frame, after pause", paused - 1, Qt::Key_Left, Qt::AltModifier);
     }
 
     std::printf("%-30s %10s %10s %6s %9s\n", "operation (paused)", "median ms", "p90 ms", "runs", "failures");
     int failures = 0;
     for (const char* what : {"forward 1 frame, not cached", "forward 1 frame, cached", "forward 10 frames",
-                             "back 1 frame, settled", "back 1 frame x30, settled", "progress-bar seek"}) {
+                             "back 1 frame, after seek", "back 1 frame, after pause",
+                             "back 1 frame x30, settled", "progress-bar seek"}) {
         const Result& r = bench.result(what);
         std::printf("%-30s %10.1f %10.1f %6zu %9d\n", what, percentile(r.ms, 0.5), percentile(r.ms, 0.9),
                     r.ms.size() + size_t(r.failures), r.failures);
         failures += r.failures;
     }
     const double forward = percentile(bench.result("forward 1 frame, not cached").ms, 0.5);
-    const double back = percentile(bench.result("back 1 frame, settled").ms, 0.5);
+    const double back = percentile(bench.result("back 1 frame, after seek").ms, 0.5);
+    const double backPause = percentile(bench.result("back 1 frame, after pause").ms, 0.5);
     const double backRun = percentile(bench.result("back 1 frame x30, settled").ms, 0.5);
     std::printf("thirty back steps all exact: %d of %d trials\n", exactRuns, trials);
-    std::printf("back (settled) / forward: %.2f   back x30 / forward: %.2f\n", back / forward,
-                backRun / forward);
+    std::printf("back after seek / forward: %.2f   after pause / forward: %.2f   x30 / forward: %.2f\n",
+                back / forward, backPause / forward, backRun / forward);
     std::printf("panel read-back: %.2f ms per poll\n", bench.meanPollMs());
     return failures ? 1 : 0;
 }

@@ -6,12 +6,13 @@
 # bench/stepbench.cpp (built as a target of the build tree) opens the clip in the real main
 # window and sends the player's own key and mouse events. Each trial: a progress-bar click at a
 # random place (frame F), 0.5 s of rest, Alt+Left (F-1, the first step back after a settled
-# pause), Alt+Right twice (F, shown before; F+1, not), Right (F+11, a third of a second), 0.5 s
-# of rest, then thirty Alt+Left in a row. Each is timed until the painted video panel shows the
-# expected frame by its barcode; a step that shows another frame on the way, or not the expected
-# one within 5 s, fails. TRIALS (20) random places; the table gives medians, 90th percentiles,
-# runs and failures, and the script exits non-zero when any step failed. Runs on a private Xvfb
-# and PulseAudio null sink (scripts/test-env.sh). Run it on an otherwise idle machine.
+# seek), Alt+Right twice (F, shown before; F+1, not), Right (F+11, a third of a second), 0.5 s
+# of rest, thirty Alt+Left in a row; then Space (play), Space (pause at frame P), 0.5 s of rest,
+# Alt+Left (P-1). Each step is timed until the painted video panel shows the expected frame by
+# its barcode; a step that shows another frame on the way, or not the expected one within 5 s,
+# fails. TRIALS (20) random places; the table gives medians, 90th percentiles, runs and
+# failures, and the script exits non-zero when any step failed. Runs on a private Xvfb and
+# PulseAudio null sink (scripts/test-env.sh). Run it on an otherwise idle machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
