@@ -116,12 +116,12 @@ both() {
 # exact FAILURES: met when nothing failed.
 exact() { if num "$1"; then verdict "$1" "<=" 0; else echo n/a; fi; }
 
-# The players' figures as p_<tool>_<key> (gst-play as gst_play).
-for t in mpv gst-play kinovue; do
-    for k in start index gapmax gapmed cpu x sound total floorratio rss rssratio first1080 runs; do
-        printf -v "p_${t//-/_}_$k" '%s' "$(get "play.$t.$k")"
-    done
-done
+# The players' figures the goals and the chart use, as p_<tool>_<key> (gst-play as gst_play).
+p_kinovue_start=$(get play.kinovue.start) p_kinovue_index=$(get play.kinovue.index)
+p_kinovue_gapmax=$(get play.kinovue.gapmax) p_kinovue_cpu=$(get play.kinovue.cpu) p_kinovue_x=$(get play.kinovue.x)
+p_kinovue_sound=$(get play.kinovue.sound) p_kinovue_total=$(get play.kinovue.total) p_kinovue_rss=$(get play.kinovue.rss)
+p_mpv_start=$(get play.mpv.start) p_mpv_total=$(get play.mpv.total) p_mpv_rss=$(get play.mpv.rss)
+p_gst_play_start=$(get play.gst-play.start) p_gst_play_total=$(get play.gst-play.total) p_gst_play_rss=$(get play.gst-play.rss)
 floor_cpu=$(get play.floor.cpu) floor_rss=$(get play.floor.rss) floor_runs=$(get play.floor.runs)
 ff=$(get capture.ffmpeg)
 fwd=$(get step.forward_1_frame_not_cached) fwd_cached=$(get step.forward_1_frame_cached)
@@ -194,7 +194,7 @@ report=$dest/report.md
             gst-play) name="gst-play-1.0 \`--videosink=ximagesink\`" ;;
             kinovue) name="**Kinovue**" ;;
         esac
-        f() { local n="p_${t//-/_}_$1"; printf '%s' "${!n}"; }
+        f() { get "play.$t.$1"; }
         echo "| $name | $(f cpu) + $(f x) + $(f sound) = $(f total) | $(f floorratio) | $(f rss) ($(f rssratio) × mpv) | $(f gapmax) / $(f gapmed) | $(f start) | $(f index) | $(f first1080) | $(f runs) |"
     done
     echo
