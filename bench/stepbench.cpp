@@ -1,18 +1,18 @@
 // Frame-step and seek latency of the real player window, built by bench/steps.sh against the
-// project's libraries. Usage: stepbench CLIP [TRIALS]
+// project's libraries. Usage: stepbench CLIP [TRIALS [REST_MS]]
 //
 // Opens CLIP (the 30 fps barcode clip of bench/make_media.sh) in MainWindow, pauses, and in
 // each trial:
 //   progress-bar seek            a click on the progress bar at a random place (frame F)
-//   (0.5 s without input: the player settles)
+//   (REST_MS, 500, without input: the player settles)
 //   back 1 frame, after seek     Alt+Left, to F-1
 //   forward 1 frame, cached      Alt+Right, to F (shown a moment ago)
 //   forward 1 frame, not cached  Alt+Right, to F+1
 //   forward 10 frames            Right (one third of a second), to F+11
-//   (0.5 s without input)
+//   (REST_MS without input)
 //   back 1 frame x30, settled    thirty Alt+Left in a row, to F+10 down to F-19, each sent
 //                                as soon as the one before is on screen
-//   (Space: play until six frames further on, Space: pause at frame P; 0.5 s without input)
+//   (Space: play until six frames further on, Space: pause at frame P; REST_MS without input)
 //   back 1 frame, after pause    Alt+Left, to P-1
 // Each latency runs from just before the event is sent until the video panel, painted, shows
 // the expected frame (read from the barcode). A step fails when another frame than the one
@@ -46,7 +46,6 @@ struct Result
     int failures = 0;
 };
 
-constexpr int SettleMs = 500;
 constexpr int Margin = 30;
 constexpr int BackRun = 30;
 
@@ -128,11 +127,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: stepbench CLIP [TRIALS]\n");
+        std::fprintf(stderr, "usage: stepbench CLIP [TRIALS [REST_MS]]\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
     const int trials = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    const int restMs = argc > 3 ? std::max(0, atoi(argv[3])) : 500;
 
     // A private folder for the settings and list files; the start-up notice off.
     WindowFixture fx;
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         QTest::qWait(10);
     w.pause();
     // A frame or two may still come after the pause; the first trial starts from a still one.
-    QTest::qWait(SettleMs);
+    QTest::qWait(500);
 
     Bench bench(w);
     auto* rng = QRandomGenerator::global();
@@ -173,13 +173,13 @@ int main(int argc, char** argv)
         QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
         if (!seeked)
             continue;
-        QTest::qWait(SettleMs);
+        QTest::qWait(restMs);
         if (!bench.key("back 1 frame, after seek", frame - 1, Qt::Key_Left, Qt::AltModifier) ||
             !bench.key("forward 1 frame, cached", frame, Qt::Key_Right, Qt::AltModifier) ||
             !bench.key("forward 1 frame, not cached", frame + 1, Qt::Key_Right, Qt::AltModifier) ||
             !bench.key("forward 10 frames", frame + 11, Qt::Key_Right, Qt::NoModifier))
             continue;
-        QTest::qWait(SettleMs);
+        QTest::qWait(restMs);
         int k = 1;
         while (k <= BackRun &&
                bench.key("back 1 frame x30, settled", frame + 11 - k, Qt::Key_Left, Qt::AltModifier))
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
         while (shownFrame(&w) < from + 6 && playing.elapsed() < 3000)
             QTest::qWait(5);
         QTest::keyClick(&w, Qt::Key_Space);
-        QTest::qWait(SettleMs);
+        QTest::qWait(restMs);
         const int paused = shownFrame(&w);
         if (paused < from + 6 || w.session().isPlaying()) {
             std::fprintf(stderr, "stepbench: playing from frame %d: frame %d on screen after the pause\n",
@@ -206,6 +206,8 @@ int main(int argc, char** argv)
         bench.key("back 1 frame, after pause", paused - 1, Qt::Key_Left, Qt::AltModifier);
     }
 
+    if (restMs != 500)
+        std::printf("rest before the steps back: %d ms\n", restMs);
     std::printf("%-30s %10s %10s %6s %9s\n", "operation (paused)", "median ms", "p90 ms", "runs", "failures");
     int failures = 0;
     for (const char* what : {"forward 1 frame, not cached", "forward 1 frame, cached", "forward 10 frames",

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Frame-step and seek latency of the Kinovue window on the 1920x1080 30 fps benchmark clip
-# (a keyframe every 2 s), while paused. Usage: bench/steps.sh [-n TRIALS]
+# (a keyframe every 2 s), while paused. Usage: bench/steps.sh [-n TRIALS] [-w REST_MS]
 #        KINOVUE_BUILD=/path/to/build bench/steps.sh   uses that build tree, no build
 #
 # bench/stepbench.cpp (built as a target of the build tree) opens the clip in the real main
@@ -12,15 +12,19 @@
 # its barcode; a step that shows another frame on the way, or not the expected one within 5 s,
 # fails. TRIALS (20) random places; the table gives medians, 90th percentiles, runs and
 # failures, and the script exits non-zero when any step failed. Runs on a private Xvfb and
-# PulseAudio null sink (scripts/test-env.sh). Run it on an otherwise idle machine.
+# PulseAudio null sink (scripts/test-env.sh). Run it on an otherwise idle machine. -w changes
+# the rest (0.5 s) before the steps back, to see how long the player takes to settle; the goals
+# are for 0.5 s.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 trials=20
-while getopts "n:h" opt; do
+rest=500
+while getopts "n:w:h" opt; do
     case $opt in
         n) trials=$OPTARG ;;
+        w) rest=$OPTARG ;;
         *) sed -n '2,3p' "$0" | sed 's/^# //'; exit 2 ;;
     esac
 done
@@ -51,4 +55,4 @@ source scripts/test-env.sh
 trap kv_env_stop EXIT
 kv_env_start
 export QT_QPA_PLATFORM=xcb
-"$driver" "$media" "$trials" | tee "$out/steps-$(date +%Y%m%d-%H%M%S).txt"
+"$driver" "$media" "$trials" "$rest" | tee "$out/steps-$(date +%Y%m%d-%H%M%S).txt"
