@@ -103,6 +103,18 @@ void Backfill::want(double seconds)
     m_wake.notify_all();
 }
 
+void Backfill::wantNextCue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_position = NextCue;
+        m_cueMark = m_hooks.cueCount();
+        ++m_requests;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+}
+
 void Backfill::suspend()
 {
     {
@@ -140,6 +152,7 @@ void Backfill::loop()
     runWhenIdle();
     for (;;) {
         gint64 position = -1;
+        int cueMark = 0;
         quint64 generation = 0;
         QByteArray uri;
         {
@@ -151,16 +164,17 @@ void Backfill::loop()
             m_handled = m_requests;
             m_working = true;
             position = m_position;
+            cueMark = m_cueMark;
             generation = m_generation;
             uri = m_uri;
         }
-        if (position < 0 || uri.isEmpty()) {
+        if ((position < 0 && position != NextCue) || uri.isEmpty()) {
             dropPipeline(); // running, or nothing to decode: its memory goes
             continue;
         }
         if (!ensurePipeline(uri))
             continue;
-        if (const std::optional<FrameSpan> shown = waitForShown(position, generation))
+        if (const std::optional<FrameSpan> shown = waitForShown(position, cueMark, generation))
             fillBehind(*shown, generation);
         std::lock_guard lock(m_mutex);
         m_workEnd = -1;
@@ -168,12 +182,15 @@ void Backfill::loop()
     dropPipeline();
 }
 
-std::optional<FrameSpan> Backfill::waitForShown(gint64 position, quint64 generation)
+std::optional<FrameSpan> Backfill::waitForShown(gint64 position, int cueMark, quint64 generation)
 {
     const auto deadline = Clock::now() + ShownTimeout;
     for (;;) {
-        if (const std::optional<FrameSpan> shown = m_hooks.shownFrame();
-            shown && shown->start <= position + Gap && position < shown->end)
+        const std::optional<FrameSpan> shown = m_hooks.shownFrame();
+        const bool there = position == NextCue
+                               ? m_hooks.cueCount() != cueMark
+                               : shown && shown->start <= position + Gap && position < shown->end;
+        if (shown && there)
             return shown;
         std::unique_lock lock(m_mutex);
         if (m_wake.wait_for(lock, std::chrono::milliseconds(10),

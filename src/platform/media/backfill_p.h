@@ -34,6 +34,8 @@ public:
         std::function<qint64()> shownBytes;
         // Any thread: the caps the renderer converts frames to.
         std::function<gst::CapsPtr()> outputCaps;
+        // Any thread: counts the frames the pipeline has cued.
+        std::function<int()> cueCount;
     };
 
     Backfill(FrameCache& cache, Hooks hooks);
@@ -45,6 +47,9 @@ public:
     void setUri(const QByteArray& uri);
     // UI thread: the frame containing `seconds` of stream time is (or is about to be) on screen.
     void want(double seconds);
+    // UI thread: the frame the pipeline cues next will be on screen (a pause from running,
+    // whose frame is not known yet). The pipeline is made ready meanwhile.
+    void wantNextCue();
     // UI thread: drops the work and frees the pipeline (the graph runs, or the stream went).
     void suspend();
 
@@ -57,7 +62,8 @@ private:
     void loop();
     bool stale(quint64 generation) const;
     // Waits until the frame containing `position` is shown; its span, or nothing.
-    std::optional<FrameSpan> waitForShown(gint64 position, quint64 generation);
+    // With position NextCue: until the pipeline has cued a frame after cueMark.
+    std::optional<FrameSpan> waitForShown(gint64 position, int cueMark, quint64 generation);
     void fillBehind(const FrameSpan& shown, quint64 generation);
     // Decodes the frames that end at or before `end` from the keyframe before it into the
     // cache; false when nothing could be decoded.
@@ -71,7 +77,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     QByteArray m_uri;
-    gint64 m_position = -1; // ns: the frame to fill behind; -1 while running
+    static constexpr gint64 NextCue = -2;
+    gint64 m_position = -1; // ns: the frame to fill behind; -1 while running; or NextCue
+    int m_cueMark = 0;
     quint64 m_requests = 0; // counts wishes; the thread looks at the newest
     quint64 m_handled = 0;  // the wishes the thread has taken
     bool m_working = false;

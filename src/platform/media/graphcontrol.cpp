@@ -67,10 +67,14 @@ HResult FilterGraphImpl::pause()
     const HResult hr = setPipelineState(GST_STATE_PAUSED);
     // Pausing a running video sink makes the frame it was waiting to show its preroll frame:
     // the picture moves on by that frame, while the clock stopped inside the one before.
-    if (m_state == FilterState::Running)
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    if (m_state == FilterState::Running) {
         m_positionFromFrame = true;
-    else if (m_cuedPosition)
+        if (renderer)
+            renderer->prefetchBehindNextCue();
+    } else if (m_cuedPosition) {
         prefetchBehind(*m_cuedPosition);
+    }
     m_state = FilterState::Paused;
     return hr;
 }
@@ -144,7 +148,6 @@ double FilterGraphImpl::currentPosition()
         if (const std::optional<double> shown = pausedFramePosition()) {
             m_cuedPosition = *shown;
             m_lastPosition = *shown;
-            prefetchBehind(*shown);
         }
     }
     if (m_state != FilterState::Running && m_cuedPosition) {

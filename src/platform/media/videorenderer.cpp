@@ -140,9 +140,10 @@ struct VideoRendererImpl::Shared
             if (span)
                 cache.setFocus(span->start);
             cache.add(shown);
-            ++cuedFrames;
         }
         mailbox->store(std::move(shown), std::move(decoded));
+        if (cue)
+            ++cuedFrames; // after the store: who counts cues finds the frame on show
     }
 
     // Any thread: the stream time of the frame on screen.
@@ -264,7 +265,8 @@ VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin
     m_backfill = std::make_unique<Backfill>(m_shared->cache,
                                             Backfill::Hooks{[hooked] { return hooked->shownSpan(); },
                                                             [hooked] { return hooked->shownBytes(); },
-                                                            [hooked] { return hooked->outputCaps(); }});
+                                                            [hooked] { return hooked->outputCaps(); },
+                                                            [hooked] { return hooked->cuedFrames.load(); }});
     auto shared_ = m_shared;
     QObject::connect(m_window, &VideoWindow::targetSizeChanged, m_window, [shared_](QSize size) {
         shared_->mailbox->setTargetSize(size);
@@ -400,6 +402,11 @@ void VideoRendererImpl::setSourceUri(const QByteArray& uri)
 void VideoRendererImpl::prefetchBehind(double seconds)
 {
     m_backfill->want(seconds);
+}
+
+void VideoRendererImpl::prefetchBehindNextCue()
+{
+    m_backfill->wantNextCue();
 }
 
 void VideoRendererImpl::leaveStill()

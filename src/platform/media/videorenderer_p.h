@@ -72,6 +72,8 @@ public:
     // The frame containing `seconds` is (about to be) on screen while paused or stopped:
     // decode the frames before it into the cache, in the background.
     void prefetchBehind(double seconds);
+    // The same for the frame the pipeline cues next (a pause from running).
+    void prefetchBehindNextCue();
     // Running: no background decoding, and the cache lets its frames go (a frame held on
     // show stays until the pipeline's next one replaces it).
     void leaveStill();
