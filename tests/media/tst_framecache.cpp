@@ -137,7 +137,8 @@ void TestFrameCache::playbackGoesOnFromTheSteppedFrame()
     // Played on to the end, from there.
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 2.5);
-    QVERIFY(p.cued() >= 70);
+    const int later = p.cued();
+    QVERIFY2(later >= 70, qPrintable(QStringLiteral("frame %1 at %2 s").arg(later).arg(mediatest::position(*p.graph))));
 }
 
 void TestFrameCache::lateFrameOfAnEarlierSeekIsNotShown()
