@@ -38,23 +38,21 @@ void runWhenIdle()
 }
 
 // Streaming threads, as they enter their loops: idle priority for each. Other messages are
-// dropped (nothing reads them) except errors, which the worker polls.
+// dropped (nothing reads them; a dropped message is the handler's to release) except errors,
+// which the worker polls.
 GstBusSyncReply idleThreads(GstBus*, GstMessage* message, gpointer)
 {
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_STREAM_STATUS: {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+        return GST_BUS_PASS;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_STATUS) {
         GstStreamStatusType type;
         GstElement* owner = nullptr;
         gst_message_parse_stream_status(message, &type, &owner);
         if (type == GST_STREAM_STATUS_TYPE_ENTER)
             runWhenIdle();
-        return GST_BUS_DROP;
     }
-    case GST_MESSAGE_ERROR:
-        return GST_BUS_PASS;
-    default:
-        return GST_BUS_DROP;
-    }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
 }
 
 } // namespace
