@@ -11,6 +11,7 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace media {
@@ -28,6 +29,21 @@ struct VideoRendererImpl::Shared
     gst::CapsPtr inputCaps;     // caps of the decoded frames arriving at the input
     gst::SamplePtr lastDecoded; // the newest of them, not yet converted
     QSize appliedSize{-1, -1};  // the size the capsfilter asks for now
+    // The frame a cue (a preroll: the start, a seek) put on show while the window has not
+    // painted it yet; identity only. Until it is painted, the frames after it are dropped, so
+    // that a window that appears late (the first one, at a start) shows the cued frame first.
+    // Bounded, for a window that is on its way but never paints (minimized).
+    const GstSample* unpaintedCue = nullptr;
+    std::chrono::steady_clock::time_point cueHoldEnd;
+    static constexpr std::chrono::milliseconds CueHold{1000};
+
+    // UI thread: the window painted `frame`.
+    void framePainted(quintptr frame)
+    {
+        std::lock_guard lock(mutex);
+        if (quintptr(unpaintedCue) == frame)
+            unpaintedCue = nullptr;
+    }
 
     // Streaming or UI thread: asks the pipeline for frames of the size the window paints (or
     // the native size). Setting the capsfilter's caps makes the converter renegotiate before
@@ -79,6 +95,16 @@ struct VideoRendererImpl::Shared
         gst::SamplePtr decoded;
         {
             std::lock_guard lock(mutex);
+            const auto now = std::chrono::steady_clock::now();
+            if (cue) {
+                unpaintedCue = shown.get();
+                cueHoldEnd = now + CueHold;
+            } else if (unpaintedCue) {
+                // A hidden window paints nothing (its target size is empty): no hold then.
+                if (now < cueHoldEnd && !mailbox->targetSize().isEmpty())
+                    return;
+                unpaintedCue = nullptr;
+            }
             GstBuffer* a = gst_sample_get_buffer(shown.get());
             GstBuffer* b = lastDecoded ? gst_sample_get_buffer(lastDecoded.get()) : nullptr;
             if (a && b && GST_BUFFER_PTS(a) == GST_BUFFER_PTS(b))
@@ -185,6 +211,8 @@ VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin
         shared_->mailbox->setTargetSize(size);
         shared_->updateOutputSize();
     });
+    QObject::connect(m_window, &VideoWindow::framePainted, m_window,
+                     [shared_](quintptr frame) { shared_->framePainted(frame); });
 }
 
 VideoRendererImpl::~VideoRendererImpl()

@@ -229,7 +229,8 @@ void VideoWindow::paintEvent(QPaintEvent*)
     for (const QRect& r : bars)
         painter.fillRect(r, Qt::black);
 
-    const MappedFrame frame(m_mailbox->shown());
+    const gst::SamplePtr sample = m_mailbox->shown();
+    const MappedFrame frame(sample);
     QImage image = frame.image();
     if (image.isNull()) {
         painter.fillRect(picture, Qt::black);
@@ -245,6 +246,7 @@ void VideoWindow::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(picture, image);
     }
+    Q_EMIT framePainted(quintptr(sample.get()));
 }
 
 void VideoWindow::resizeEvent(QResizeEvent* e)

@@ -44,6 +44,9 @@ Q_SIGNALS:
     // renderer can ask the pipeline for frames of that size (in device pixels). An empty size
     // means the window is not shown: frames are wanted at their native size.
     void targetSizeChanged(QSize size);
+    // Emitted on the UI thread after a paint that showed a frame; `frame` identifies the
+    // sample it was painted from (compared, never dereferenced).
+    void framePainted(quintptr frame);
 
 protected:
     bool event(QEvent* e) override;
