@@ -60,6 +60,19 @@ struct VideoRendererImpl::Shared
             appliedSize = size;
         }
 
+        // Well below the stream's size (half or less both ways), two-tap bilinear scaling skips
+        // most source pixels anyway and looks like nearest-neighbour, which costs half as much.
+        const QSize native = mailbox->displaySize();
+        const bool shrunk =
+            !size.isEmpty() && size.width() * 2 <= native.width() && size.height() * 2 <= native.height();
+        const gst::PadPtr input(gst_element_get_static_pad(capsfilter.get(), "sink"), gst::Ref::Adopt);
+        const gst::PadPtr peer(gst_pad_get_peer(input.get()), gst::Ref::Adopt);
+        if (const gst::ElementPtr convert(peer ? gst_pad_get_parent_element(peer.get()) : nullptr,
+                                          gst::Ref::Adopt);
+            convert)
+            gst_util_set_object_arg(G_OBJECT(convert.get()), "method",
+                                    shrunk ? "nearest-neighbour" : "bilinear");
+
         GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
                                             "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
         if (!size.isEmpty())
