@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
@@ -146,7 +147,12 @@ bool VideoWindow::event(QEvent* e)
     if (e->type() == FrameMailbox::frameEventType()) {
         m_mailbox->wakeTaken();
         updateTargetSize(); // the stream's size may have changed
-        update();
+        // A new frame in the same place repaints only the picture; the bars stay as painted.
+        const QRect picture = pictureRect();
+        if (picture == m_paintedPicture)
+            update(picture);
+        else
+            update();
         return true;
     }
     switch (e->type()) {
@@ -221,11 +227,12 @@ bool VideoWindow::forwardToDrain(QEvent* e)
     return true;
 }
 
-void VideoWindow::paintEvent(QPaintEvent*)
+void VideoWindow::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
     const QRect picture = pictureRect();
-    const QRegion bars = QRegion(rect()).subtracted(picture);
+    m_paintedPicture = picture;
+    const QRegion bars = e->region().subtracted(picture);
     for (const QRect& r : bars)
         painter.fillRect(r, Qt::black);
 

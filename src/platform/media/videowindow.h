@@ -67,6 +67,7 @@ private:
     bool m_connected = false;
     bool m_letterBox = false;
     QSize m_targetSize;
+    QRect m_paintedPicture; // where the last paint put the picture
 };
 
 } // namespace media
