@@ -131,10 +131,12 @@ void VideoWindow::updateVisibility()
 
 void VideoWindow::updateTargetSize()
 {
-    // Shown, or to be shown with its owner: frames that come before the owner is on screen
-    // (the first one, while the player opens a file) are made at the size they are painted at.
+    // Only while on screen: an owner that is not shown yet has not been laid out either (the
+    // first file of a start is opened before the main window is placed), and frames asked for
+    // at its provisional size were painted blurred, scaled up. Until then frames come at the
+    // stream's size; an owner on screen gives a newly connected window its size at once.
     QSize target;
-    if (!isHidden() && m_connected)
+    if (isVisible() && m_connected)
         target = pictureRect().size() * devicePixelRatio();
     if (target == m_targetSize)
         return;
