@@ -35,6 +35,7 @@ struct VideoRendererImpl::Shared
     // Bounded, for a window that is on its way but never paints (minimized).
     const GstSample* unpaintedCue = nullptr;
     std::chrono::steady_clock::time_point cueHoldEnd;
+    std::atomic<bool> windowPaints{false}; // a hidden window paints nothing: no hold then
     static constexpr std::chrono::milliseconds CueHold{1000};
 
     // UI thread: the window painted `frame`.
@@ -113,8 +114,7 @@ struct VideoRendererImpl::Shared
                 unpaintedCue = shown.get();
                 cueHoldEnd = now + CueHold;
             } else if (unpaintedCue) {
-                // A hidden window paints nothing (its target size is empty): no hold then.
-                if (now < cueHoldEnd && !mailbox->targetSize().isEmpty())
+                if (now < cueHoldEnd && windowPaints)
                     return;
                 unpaintedCue = nullptr;
             }
@@ -226,6 +226,8 @@ VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin
     });
     QObject::connect(m_window, &VideoWindow::framePainted, m_window,
                      [shared_](quintptr frame) { shared_->framePainted(frame); });
+    QObject::connect(m_window, &VideoWindow::toPaintChanged, m_window,
+                     [shared_](bool toPaint) { shared_->windowPaints = toPaint; });
 }
 
 VideoRendererImpl::~VideoRendererImpl()

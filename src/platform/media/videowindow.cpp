@@ -138,10 +138,15 @@ void VideoWindow::updateTargetSize()
     QSize target;
     if (isVisible() && m_connected)
         target = pictureRect().size() * devicePixelRatio();
-    if (target == m_targetSize)
-        return;
-    m_targetSize = target;
-    Q_EMIT targetSizeChanged(target);
+    if (target != m_targetSize) {
+        m_targetSize = target;
+        Q_EMIT targetSizeChanged(target);
+    }
+    const bool toPaint = !isHidden() && m_connected;
+    if (toPaint != m_toPaint) {
+        m_toPaint = toPaint;
+        Q_EMIT toPaintChanged(toPaint);
+    }
 }
 
 bool VideoWindow::event(QEvent* e)

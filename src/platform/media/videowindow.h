@@ -47,6 +47,9 @@ Q_SIGNALS:
     // Emitted on the UI thread after a paint that showed a frame; `frame` identifies the
     // sample it was painted from (compared, never dereferenced).
     void framePainted(quintptr frame);
+    // Emitted on the UI thread when the window starts or stops being one that paints frames:
+    // shown and connected, or to be shown with an owner that is not on screen yet.
+    void toPaintChanged(bool toPaint);
 
 protected:
     bool event(QEvent* e) override;
@@ -68,6 +71,7 @@ private:
     bool m_letterBox = false;
     QSize m_targetSize;
     QRect m_paintedPicture; // where the last paint put the picture
+    bool m_toPaint = false;
 };
 
 } // namespace media
