@@ -105,6 +105,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // The decoders' libraries load on the second core while Qt starts and the windows are
+    // built.
+    const media::WarmUp mediaWarmUp;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kinovue"));
     app.setWindowIcon(QIcon(QStringLiteral(":/kinovue.png")));
@@ -119,8 +122,6 @@ int main(int argc, char* argv[])
         return 0;
     const bool takeOver = start == Start::TakeOver;
 
-    // The decoders' libraries load on the second core while the windows are built.
-    const media::WarmUp mediaWarmUp;
     auto mainWindow = std::make_unique<MainWindow>(arguments);
     // The capture window and the hover preview are made when first used: building them here
     // held back the first picture of a start with a file by tens of milliseconds.
