@@ -1,8 +1,7 @@
-// Program entry: the single-instance rule, the five windows and the hand-over after the loop.
+// Program entry: the single-instance rule, the windows and the hand-over after the loop.
 #include "app/handover.h"
 #include "app/mainwindow.h"
 #include "app/qtjapanese.h"
-#include "capture/capturecontroller.h"
 #include "platform/media/warmup.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/instancemutex.h"
@@ -106,6 +105,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // The decoders' libraries load on the second core while Qt starts and the windows are
+    // built.
+    const media::WarmUp mediaWarmUp;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kinovue"));
     app.setWindowIcon(QIcon(QStringLiteral(":/kinovue.png")));
@@ -120,13 +122,11 @@ int main(int argc, char* argv[])
         return 0;
     const bool takeOver = start == Start::TakeOver;
 
-    // The decoders' libraries load on the second core while the windows are built.
-    const media::WarmUp mediaWarmUp;
     auto mainWindow = std::make_unique<MainWindow>(arguments);
-    mainWindow->captureController().captureWindow();
+    // The capture window and the hover preview are made when first used: building them here
+    // held back the first picture of a start with a file by tens of milliseconds.
     auto about = std::make_unique<AboutBox>();
     mainWindow->setAboutBox(about.get());
-    mainWindow->captureController().preview();
     auto notice = std::make_unique<StartupNotice>(mainWindow.get());
     mainWindow->setStartupNotice(notice.get());
 

@@ -37,6 +37,10 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
     m_videoRenderer.reset();
     m_videoRenderer = VideoRenderer::create(VideoRendererKind::Vmr7);
     m_graph->addFilter(m_videoRenderer, QStringLiteral("Video Mix Renderer"));
+    // The window has its place before the file is rendered, so that the first frame is made at
+    // the size it is painted at (not converted at the stream's size and scaled while painting).
+    placeVideoWindow(m_videoRenderer->window(), panel);
+    setKeepAspect(keepAspect);
 
     HResult hr = m_graph->renderFile(path);
     // A source that never answered (an address that accepts and stays silent, a pipe nobody
@@ -54,15 +58,18 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
     if (failed(hr))
         return false;
 
-    setKeepAspect(keepAspect);
-    if (VideoWindow* window = videoWindow()) {
-        window->putOwner(panel);
-        window->putMessageDrain(panel);
-    }
-    setVideoRect(panel->width(), panel->height());
     m_duration = m_graph->duration();
     m_open = true;
     return true;
+}
+
+void PlayerSession::placeVideoWindow(VideoWindow* window, QWidget* panel)
+{
+    if (!window)
+        return;
+    window->putOwner(panel);
+    window->putMessageDrain(panel);
+    window->setWindowPosition(0, 0, panel->width(), panel->height());
 }
 
 void PlayerSession::clear()

@@ -82,6 +82,7 @@ private:
     void takeGraphEvents();
     // The picture's window while the graph shows a picture.
     media::VideoWindow* videoWindow() const;
+    static void placeVideoWindow(media::VideoWindow* window, QWidget* panel);
 
     std::shared_ptr<media::FilterGraph> m_graph;
     std::shared_ptr<media::VideoRenderer> m_videoRenderer;

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +38,46 @@ protected:
 
 private:
     QElapsedTimer m_clock;
+};
+
+// Records the frame number each paint of the video window shows (-1 for a paint without a
+// picture). The window is grabbed just before its own paint, from the same frame the paint uses.
+class PaintedFrames : public QObject
+{
+public:
+    explicit PaintedFrames(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    std::vector<int> frames;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || m_grabbing)
+            return false;
+        m_grabbing = true;
+        const QImage image = m_window->grab().toImage();
+        m_grabbing = false;
+        const QRect picture = static_cast<media::VideoWindow*>(m_window)->pictureRect();
+        frames.push_back(hasPicture(image, picture) ? readBarcode(image, picture) : -1);
+        return false;
+    }
+
+private:
+    // Below the barcode strip every fixture frame is a colourful test pattern; an empty paint
+    // is black there (and would read as frame 0).
+    static bool hasPicture(const QImage& image, const QRect& picture)
+    {
+        for (int i = 1; i < 8; ++i)
+            for (int j = 2; j < 9; ++j) {
+                const QPoint p(picture.left() + picture.width() * i / 8,
+                               picture.top() + picture.height() * j / 9);
+                if (image.rect().contains(p) && qGray(image.pixel(p)) > 40)
+                    return true;
+            }
+        return false;
+    }
+
+    QWidget* m_window;
+    bool m_grabbing = false;
 };
 
 } // namespace
@@ -236,6 +277,33 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Space);
         QTest::keyClick(w.get(), Qt::Key_Space);
         QVERIFY(playsOn(w.get(), 15));
+    }
+
+    // A start with a file: the first picture on screen is the file's first frame, however long
+    // the window takes to appear, and the picture then moves on.
+    void startPaintsTheFirstFrameFirst_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::newRow("320x180 with sound") << QStringLiteral("clip60.mp4");
+        QTest::newRow("1280x720 with sound") << QStringLiteral("clip720.mp4");
+        QTest::newRow("no sound, pixels not square") << QStringLiteral("sar43.mp4");
+    }
+    void startPaintsTheFirstFrameFirst()
+    {
+        QFETCH(QString, clip);
+        auto w = m_fx->create({fixturePath(clip)}, false);
+        QVERIFY(w->session().isPlaying());
+        PaintedFrames painted(w->session().videoRenderer()->window());
+        // The window appears a while after the start, as when the other windows are built first.
+        QTRY_VERIFY(position(w.get()) >= 0.25);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTRY_VERIFY(std::count_if(painted.frames.begin(), painted.frames.end(), [](int f) { return f > 0; }) >
+                    3);
+        const auto first =
+            std::find_if(painted.frames.begin(), painted.frames.end(), [](int f) { return f >= 0; });
+        QVERIFY(first != painted.frames.end());
+        QCOMPARE(*first, 0);
     }
 
     // After a start with a file the picture moves on through its first five seconds and keeps

@@ -17,6 +17,9 @@ gst::ElementPtr openPulseSink(const QByteArray& device)
         return {};
     if (!device.isEmpty())
         g_object_set(sink.get(), "device", device.constData(), nullptr);
+    // Writes of 40 ms rather than 10: a quarter of the wake-ups, here and in the sound server;
+    // the buffer stays 200 ms long.
+    g_object_set(sink.get(), "latency-time", gint64(40 * G_TIME_SPAN_MILLISECOND), nullptr);
     bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
     if (ok) {
         const gst::PadPtr pad(gst_element_get_static_pad(sink.get(), "sink"), gst::Ref::Adopt);

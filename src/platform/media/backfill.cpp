@@ -227,6 +227,7 @@ bool Backfill::decodeBefore(gint64 end, quint64 generation)
     if (!caps)
         return false;
     g_object_set(m_capsfilter.get(), "caps", caps.get(), nullptr);
+    gst_util_set_object_arg(G_OBJECT(m_convert.get()), "method", m_hooks.scaleMethod());
     // From the keyframe at or before the frame that ends at `end`: every frame decoded there
     // is one the pipeline on screen would decode, at the same time.
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
@@ -284,15 +285,15 @@ bool Backfill::ensurePipeline(const QByteArray& uri)
         return gst::ElementPtr(gst_bin_get_by_name(GST_BIN(pipeline.get()), name), gst::Ref::Adopt);
     };
     const gst::ElementPtr source = byName("src");
-    const gst::ElementPtr convert = byName("convert");
+    m_convert = byName("convert");
     m_capsfilter = byName("caps");
     m_sink = byName("sink");
     const gst::CapsPtr caps = m_hooks.outputCaps();
-    if (!source || !convert || !m_capsfilter || !m_sink || !caps)
+    if (!source || !m_convert || !m_capsfilter || !m_sink || !caps)
         return false;
     g_object_set(source.get(), "uri", uri.constData(), nullptr);
     decodeVideoOnly(source.get());
-    configureFrameConverter(convert.get());
+    configureFrameConverter(m_convert.get());
     g_object_set(m_capsfilter.get(), "caps", caps.get(), nullptr);
     const gst::BusPtr bus(gst_element_get_bus(pipeline.get()), gst::Ref::Adopt);
     gst_bus_set_sync_handler(bus.get(), idleThreads, nullptr, nullptr);
@@ -314,6 +315,7 @@ void Backfill::dropPipeline()
     m_pipeline.reset();
     m_sink.reset();
     m_capsfilter.reset();
+    m_convert.reset();
 }
 
 } // namespace media

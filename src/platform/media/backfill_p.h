@@ -36,6 +36,9 @@ public:
         std::function<gst::CapsPtr()> outputCaps;
         // Any thread: counts the frames the pipeline has cued.
         std::function<int()> cueCount;
+        // Any thread: the converter's scaling method, so that frames come out as the
+        // renderer's do.
+        std::function<const char*()> scaleMethod;
     };
 
     Backfill(FrameCache& cache, Hooks hooks);
@@ -93,6 +96,7 @@ private:
     gst::ElementPtr m_pipeline;
     gst::ElementPtr m_sink;
     gst::ElementPtr m_capsfilter;
+    gst::ElementPtr m_convert;
     QByteArray m_pipelineUri;
     bool m_failed = false; // the file cannot be decoded here; not tried again
     std::thread m_thread;

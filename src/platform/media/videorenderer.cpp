@@ -28,7 +28,7 @@ struct VideoRendererImpl::Shared
     // Set before a seek that ends a held cached frame: the seek's flush releases the hold.
     std::atomic<bool> releaseOnFlush{false};
 
-    std::mutex mutex;
+    mutable std::mutex mutex;
     gst::CapsPtr inputCaps;     // caps of the decoded frames arriving at the input
     gst::SamplePtr lastDecoded; // the newest of them, not yet converted
     QSize appliedSize{-1, -1};  // the size the capsfilter asks for now
@@ -74,6 +74,23 @@ struct VideoRendererImpl::Shared
         stepDone.notify_all();
     }
 
+    // The frame a cue (a preroll: the start, a seek) put on show while the window has not
+    // painted it yet; identity only. Until it is painted, the frames after it are dropped, so
+    // that a window that appears late (the first one, at a start) shows the cued frame first.
+    // Bounded, for a window that is on its way but never paints (minimized).
+    const GstSample* unpaintedCue = nullptr;
+    std::chrono::steady_clock::time_point cueHoldEnd;
+    std::atomic<bool> windowPaints{false}; // a hidden window paints nothing: no hold then
+    static constexpr std::chrono::milliseconds CueHold{1000};
+
+    // UI thread: the window painted `frame`.
+    void framePainted(quintptr frame)
+    {
+        std::lock_guard lock(mutex);
+        if (quintptr(unpaintedCue) == frame)
+            unpaintedCue = nullptr;
+    }
+
     // Streaming or UI thread: asks the pipeline for frames of the size the window paints (or
     // the native size). Setting the capsfilter's caps makes the converter renegotiate before
     // its next frame.
@@ -89,6 +106,13 @@ struct VideoRendererImpl::Shared
             appliedSize = size;
         }
 
+        const gst::PadPtr input(gst_element_get_static_pad(capsfilter.get(), "sink"), gst::Ref::Adopt);
+        const gst::PadPtr peer(gst_pad_get_peer(input.get()), gst::Ref::Adopt);
+        if (const gst::ElementPtr convert(peer ? gst_pad_get_parent_element(peer.get()) : nullptr,
+                                          gst::Ref::Adopt);
+            convert)
+            gst_util_set_object_arg(G_OBJECT(convert.get()), "method", scaleMethod());
+
         GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
                                             "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
         if (!size.isEmpty())
@@ -96,6 +120,22 @@ struct VideoRendererImpl::Shared
                                 nullptr);
         const gst::CapsPtr owned(caps, gst::Ref::Adopt);
         g_object_set(capsfilter.get(), "caps", caps, nullptr);
+    }
+
+    // Any thread. Well below the stream's size (half or less both ways), two-tap bilinear
+    // scaling skips most source pixels anyway and looks like nearest-neighbour, which costs half
+    // as much.
+    const char* scaleMethod() const
+    {
+        const QSize native = mailbox->displaySize();
+        QSize size;
+        {
+            std::lock_guard lock(mutex);
+            size = appliedSize;
+        }
+        const bool shrunk =
+            !size.isEmpty() && size.width() * 2 <= native.width() && size.height() * 2 <= native.height();
+        return shrunk ? "nearest-neighbour" : "bilinear";
     }
 
     // Streaming or UI thread: the decoded stream's caps are known.
@@ -125,6 +165,15 @@ struct VideoRendererImpl::Shared
         const std::optional<FrameSpan> span = cue ? frameSpan(shown.get()) : std::nullopt;
         {
             std::lock_guard lock(mutex);
+            const auto now = std::chrono::steady_clock::now();
+            if (cue) {
+                unpaintedCue = shown.get();
+                cueHoldEnd = now + CueHold;
+            } else if (unpaintedCue) {
+                if (now < cueHoldEnd && windowPaints)
+                    return;
+                unpaintedCue = nullptr;
+            }
             GstBuffer* a = gst_sample_get_buffer(shown.get());
             GstBuffer* b = lastDecoded ? gst_sample_get_buffer(lastDecoded.get()) : nullptr;
             if (a && b && GST_BUFFER_PTS(a) == GST_BUFFER_PTS(b))
@@ -266,12 +315,17 @@ VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin
                                             Backfill::Hooks{[hooked] { return hooked->shownSpan(); },
                                                             [hooked] { return hooked->shownBytes(); },
                                                             [hooked] { return hooked->outputCaps(); },
-                                                            [hooked] { return hooked->cuedFrames.load(); }});
+                                                            [hooked] { return hooked->cuedFrames.load(); },
+                                                            [hooked] { return hooked->scaleMethod(); }});
     auto shared_ = m_shared;
     QObject::connect(m_window, &VideoWindow::targetSizeChanged, m_window, [shared_](QSize size) {
         shared_->mailbox->setTargetSize(size);
         shared_->updateOutputSize();
     });
+    QObject::connect(m_window, &VideoWindow::framePainted, m_window,
+                     [shared_](quintptr frame) { shared_->framePainted(frame); });
+    QObject::connect(m_window, &VideoWindow::toPaintChanged, m_window,
+                     [shared_](bool toPaint) { shared_->windowPaints = toPaint; });
 }
 
 VideoRendererImpl::~VideoRendererImpl()

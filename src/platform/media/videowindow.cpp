@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
@@ -130,15 +131,22 @@ void VideoWindow::updateVisibility()
 
 void VideoWindow::updateTargetSize()
 {
-    // Shown, or to be shown with its owner: frames that come before the owner is on screen
-    // (the first one, while the player opens a file) are made at the size they are painted at.
+    // Only while on screen: an owner that is not shown yet has not been laid out either (the
+    // first file of a start is opened before the main window is placed), and frames asked for
+    // at its provisional size were painted blurred, scaled up. Until then frames come at the
+    // stream's size; an owner on screen gives a newly connected window its size at once.
     QSize target;
-    if (!isHidden() && m_connected)
+    if (isVisible() && m_connected)
         target = pictureRect().size() * devicePixelRatio();
-    if (target == m_targetSize)
-        return;
-    m_targetSize = target;
-    Q_EMIT targetSizeChanged(target);
+    if (target != m_targetSize) {
+        m_targetSize = target;
+        Q_EMIT targetSizeChanged(target);
+    }
+    const bool toPaint = !isHidden() && m_connected;
+    if (toPaint != m_toPaint) {
+        m_toPaint = toPaint;
+        Q_EMIT toPaintChanged(toPaint);
+    }
 }
 
 bool VideoWindow::event(QEvent* e)
@@ -146,7 +154,12 @@ bool VideoWindow::event(QEvent* e)
     if (e->type() == FrameMailbox::frameEventType()) {
         m_mailbox->wakeTaken();
         updateTargetSize(); // the stream's size may have changed
-        update();
+        // A new frame in the same place repaints only the picture; the bars stay as painted.
+        const QRect picture = pictureRect();
+        if (picture == m_paintedPicture)
+            update(picture);
+        else
+            update();
         return true;
     }
     switch (e->type()) {
@@ -221,15 +234,17 @@ bool VideoWindow::forwardToDrain(QEvent* e)
     return true;
 }
 
-void VideoWindow::paintEvent(QPaintEvent*)
+void VideoWindow::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
     const QRect picture = pictureRect();
-    const QRegion bars = QRegion(rect()).subtracted(picture);
+    m_paintedPicture = picture;
+    const QRegion bars = e->region().subtracted(picture);
     for (const QRect& r : bars)
         painter.fillRect(r, Qt::black);
 
-    const MappedFrame frame(m_mailbox->shown());
+    const gst::SamplePtr sample = m_mailbox->shown();
+    const MappedFrame frame(sample);
     QImage image = frame.image();
     if (image.isNull()) {
         painter.fillRect(picture, Qt::black);
@@ -245,6 +260,7 @@ void VideoWindow::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(picture, image);
     }
+    Q_EMIT framePainted(quintptr(sample.get()));
 }
 
 void VideoWindow::resizeEvent(QResizeEvent* e)

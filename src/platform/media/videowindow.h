@@ -44,6 +44,12 @@ Q_SIGNALS:
     // renderer can ask the pipeline for frames of that size (in device pixels). An empty size
     // means the window is not shown: frames are wanted at their native size.
     void targetSizeChanged(QSize size);
+    // Emitted on the UI thread after a paint that showed a frame; `frame` identifies the
+    // sample it was painted from (compared, never dereferenced).
+    void framePainted(quintptr frame);
+    // Emitted on the UI thread when the window starts or stops being one that paints frames:
+    // shown and connected, or to be shown with an owner that is not on screen yet.
+    void toPaintChanged(bool toPaint);
 
 protected:
     bool event(QEvent* e) override;
@@ -64,6 +70,8 @@ private:
     bool m_connected = false;
     bool m_letterBox = false;
     QSize m_targetSize;
+    QRect m_paintedPicture; // where the last paint put the picture
+    bool m_toPaint = false;
 };
 
 } // namespace media
