@@ -453,14 +453,18 @@ void VideoRendererImpl::setSourceUri(const QByteArray& uri)
     m_backfill->setUri(uri.startsWith("file:") ? uri : QByteArray());
 }
 
+// Only for a window that shows the picture: a hidden renderer (a capture's private graph) has
+// no steps to serve, and a second pipeline there would only cost its grab time.
 void VideoRendererImpl::prefetchBehind(double seconds)
 {
-    m_backfill->want(seconds);
+    if (m_shared->windowPaints)
+        m_backfill->want(seconds);
 }
 
 void VideoRendererImpl::prefetchBehindNextCue()
 {
-    m_backfill->wantNextCue();
+    if (m_shared->windowPaints)
+        m_backfill->wantNextCue();
 }
 
 void VideoRendererImpl::leaveStill()
