@@ -17,7 +17,7 @@
 #                       in a row), progress-bar seek (paused)
 #   bench/transport.sh  5.0x playback, the picture after a start on an idle sink, a refused file
 #   bench/audio.sh      the level meter's idle CPU cost; pitch at 0.5x, 2x, 5x
-# Raw outputs are kept in build/bench/report-<time>/. Takes about 25 minutes; run it on an
+# Raw outputs are kept in build/bench/report-<time>/. Takes about 15 minutes; run it on an
 # otherwise idle machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
