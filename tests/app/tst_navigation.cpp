@@ -268,8 +268,10 @@ private Q_SLOTS:
         w->resize(900, 900); // a tall panel: letterboxing leaves bars above and below
         auto* video = w->session().videoRenderer()->window();
         QTRY_COMPARE(video->size(), w->controls().Panel_Video->size());
+        // The bars come once the stream's size is known (its first frame, on a streaming thread).
+        QTRY_VERIFY2(video->pictureRect().height() < video->height() - 50,
+                     qPrintable(QString::number(video->pictureRect().height())));
         const QRect boxed = video->pictureRect();
-        QVERIFY2(boxed.height() < video->height() - 50, qPrintable(QString::number(boxed.height())));
         QCOMPARE(qRound(double(boxed.width()) / boxed.height() * 9), 16);
         w->controls().tbAspect->click();
         QVERIFY(!w->controls().CheckBox_KeepAspect->isChecked());

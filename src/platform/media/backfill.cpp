@@ -29,17 +29,18 @@ constexpr int MaxRounds = 4;
 constexpr auto ShownTimeout = std::chrono::seconds(3);
 constexpr auto FrameTimeout = std::chrono::seconds(5);
 
-// The calling thread runs only when nothing else wants the processor; threads it starts
-// inherit that.
-void runWhenIdle()
+// The calling thread runs only when nothing else wants the processor (or, `idle` false, at
+// the normal policy again); threads it starts inherit it.
+void runWhenIdle(bool idle = true)
 {
     sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    pthread_setschedparam(pthread_self(), idle ? SCHED_IDLE : SCHED_OTHER, &param);
 }
 
-// Streaming threads, as they enter their loops: idle priority for each. Other messages are
-// dropped (nothing reads them; a dropped message is the handler's to release) except errors,
-// which the worker polls.
+// Streaming threads: idle priority while they run this pipeline's loops. They come from
+// GStreamer's shared pool, so each is given back at the normal policy as it leaves (else the
+// picture's own pipeline could get it next, idle). Other messages are dropped (nothing reads
+// them; a dropped message is the handler's to release) except errors, which the worker polls.
 GstBusSyncReply idleThreads(GstBus*, GstMessage* message, gpointer)
 {
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
@@ -50,6 +51,8 @@ GstBusSyncReply idleThreads(GstBus*, GstMessage* message, gpointer)
         gst_message_parse_stream_status(message, &type, &owner);
         if (type == GST_STREAM_STATUS_TYPE_ENTER)
             runWhenIdle();
+        else if (type == GST_STREAM_STATUS_TYPE_LEAVE)
+            runWhenIdle(false);
     }
     gst_message_unref(message);
     return GST_BUS_DROP;

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -102,6 +105,22 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
     auto& shared = gst::userData<GraphBus::Shared>(data);
     switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STREAM_STATUS: {
+        // Streaming threads come from a pool the background decoder's idle-priority threads
+        // also use: the picture's pipeline runs its loops at the normal policy whatever came
+        // before.
+        GstStreamStatusType type;
+        GstElement* owner = nullptr;
+        gst_message_parse_stream_status(message, &type, &owner);
+        int policy = SCHED_OTHER;
+        sched_param param{};
+        if (type == GST_STREAM_STATUS_TYPE_ENTER &&
+            pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_IDLE) {
+            param = sched_param{};
+            pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+        }
+        break;
+    }
     case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);

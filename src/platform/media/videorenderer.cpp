@@ -74,11 +74,13 @@ struct VideoRendererImpl::Shared
         stepDone.notify_all();
     }
 
-    // The frame a cue (a preroll: the start, a seek) put on show while the window has not
-    // painted it yet; identity only. Until it is painted, the frames after it are dropped, so
-    // that a window that appears late (the first one, at a start) shows the cued frame first.
-    // Bounded, for a window that is on its way but never paints (minimized).
+    // The frame the stream's first cue (its preroll at the start) put on show while the window
+    // has not painted it yet; identity only. Until it is painted, the frames after it are
+    // dropped, so that a window that appears late shows the file's first frame first. Bounded,
+    // for a window that is on its way but never paints (minimized). Later cues (seeks, steps,
+    // pauses) come to a window on screen: holding them only delayed the running picture.
     const GstSample* unpaintedCue = nullptr;
+    bool firstCue = true;
     std::chrono::steady_clock::time_point cueHoldEnd;
     std::atomic<bool> windowPaints{false}; // a hidden window paints nothing: no hold then
     static constexpr std::chrono::milliseconds CueHold{1000};
@@ -167,8 +169,10 @@ struct VideoRendererImpl::Shared
             std::lock_guard lock(mutex);
             const auto now = std::chrono::steady_clock::now();
             if (cue) {
-                unpaintedCue = shown.get();
+                // A later cue replaces the first frame on show: nothing is held for it then.
+                unpaintedCue = firstCue ? shown.get() : nullptr;
                 cueHoldEnd = now + CueHold;
+                firstCue = false;
             } else if (unpaintedCue) {
                 if (now < cueHoldEnd && windowPaints)
                     return;
@@ -521,6 +525,10 @@ void VideoRendererImpl::onLinked(GstPad* pad, GstPad* peer)
     gst::CapsPtr caps(gst_pad_get_current_caps(peer), gst::Ref::Adopt);
     releaseCachedFrame();
     m_shared->cache.clear();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->firstCue = true;
+    }
     m_shared->setInputCaps(caps.get());
     if (m_window)
         m_window->setConnected(true);
