@@ -2,7 +2,6 @@
 #include "app/handover.h"
 #include "app/mainwindow.h"
 #include "app/qtjapanese.h"
-#include "desktop/mediacontrols.h"
 #include "platform/media/warmup.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/instancemutex.h"
@@ -156,10 +155,6 @@ int main(int argc, char* argv[])
     // The desktop's media controls: only the running instance holds their name, from here until
     // its window closes (a take-over start gets here once the window before it has closed).
     mainWindow->publishMediaControls();
-    QObject::connect(mainWindow.get(), &MainWindow::closed, mainWindow.get(), [w = mainWindow.get()] {
-        if (desktop::MediaControls* controls = w->mediaControls())
-            controls->unpublish();
-    });
 
     QObject::connect(mainWindow.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
     mainWindow->show();

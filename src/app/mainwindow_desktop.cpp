@@ -62,55 +62,40 @@ void MainWindow::connectDesktop()
     connect(entries, &QAbstractItemModel::rowsRemoved, controls, update);
     connect(entries, &QAbstractItemModel::modelReset, controls, update);
 
+    // A closed window no longer answers to the name: a take-over start waits for it.
+    connect(this, &MainWindow::closed, controls, [controls] { controls->unpublish(); });
+
     // Requests from the bus run after the bus has had its answer: a message box they open must
     // not hold the caller's reply.
-    const auto queued = Qt::QueuedConnection;
+    const auto on = [this, controls](auto request, auto handler) {
+        connect(controls, request, this, handler, Qt::QueuedConnection);
+    };
     using desktop::MediaControls;
-    connect(
-        controls, &MediaControls::raiseRequested, this,
-        [this] {
-            showNormal();
-            raise();
-            activateWindow();
-        },
-        queued);
-    connect(
-        controls, &MediaControls::quitRequested, this, [this] { close(); }, queued);
-    connect(
-        controls, &MediaControls::playPauseRequested, this,
-        [this] {
-            if (m_session->isPlaying())
-                pause();
-            else
-                play();
-        },
-        queued);
-    connect(
-        controls, &MediaControls::playRequested, this, [this] { play(); }, queued);
-    connect(
-        controls, &MediaControls::pauseRequested, this, [this] { pause(); }, queued);
-    connect(
-        controls, &MediaControls::stopRequested, this, [this] { stop(); }, queued);
-    connect(
-        controls, &MediaControls::nextRequested, this, [this] { playNeighbourEntry(1); }, queued);
-    connect(
-        controls, &MediaControls::previousRequested, this, [this] { playNeighbourEntry(-1); }, queued);
-    connect(
-        controls, &MediaControls::seekRequested, this, [this](qint64 us) { mediaSeek(us); }, queued);
-    connect(
-        controls, &MediaControls::positionRequested, this,
-        [this](qint64 us) { m_session->seek(us / MicrosecondsPerSecond); }, queued);
-    connect(
-        controls, &MediaControls::openUriRequested, this, [this](const QString& uri) { mediaOpenUri(uri); },
-        queued);
+    on(&MediaControls::raiseRequested, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    on(&MediaControls::quitRequested, [this] { close(); });
+    on(&MediaControls::playPauseRequested, [this] {
+        if (m_session->isPlaying())
+            pause();
+        else
+            play();
+    });
+    on(&MediaControls::playRequested, [this] { play(); });
+    on(&MediaControls::pauseRequested, [this] { pause(); });
+    on(&MediaControls::stopRequested, [this] { stop(); });
+    on(&MediaControls::nextRequested, [this] { playNeighbourEntry(1); });
+    on(&MediaControls::previousRequested, [this] { playNeighbourEntry(-1); });
+    on(&MediaControls::seekRequested, [this](qint64 us) { mediaSeek(us); });
+    on(&MediaControls::positionRequested, [this](qint64 us) { m_session->seek(us / MicrosecondsPerSecond); });
+    on(&MediaControls::openUriRequested, [this](const QString& uri) { mediaOpenUri(uri); });
     // The dials' own change handling applies the value to the file.
-    connect(
-        controls, &MediaControls::volumeRequested, this,
-        [this](double volume) { ui.knbOnryo->setPosition(static_cast<int>(std::lround(volume * 100))); },
-        queued);
-    connect(
-        controls, &MediaControls::rateRequested, this,
-        [this](double rate) { ui.knbSokudo->setPosition(static_cast<int>(std::lround(rate * 10))); }, queued);
+    on(&MediaControls::volumeRequested,
+       [this](double volume) { ui.knbOnryo->setPosition(static_cast<int>(std::lround(volume * 100))); });
+    on(&MediaControls::rateRequested,
+       [this](double rate) { ui.knbSokudo->setPosition(static_cast<int>(std::lround(rate * 10))); });
 }
 
 void MainWindow::releaseDesktop()

@@ -6,6 +6,8 @@
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 
+#include <utility>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -37,14 +39,15 @@ ScreenSaverInhibitor::ScreenSaverInhibitor(QString application, QString reason, 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
     m_wanted = false;
-    if (m_pendingInhibit) {
-        // Its cookie is needed to give it back: the call is bounded by CallTimeoutMs.
-        m_pendingInhibit->waitForFinished();
-        QDBusPendingReply<uint> reply = *m_pendingInhibit;
+    if (QDBusPendingCallWatcher* pending = std::exchange(m_pendingInhibit, nullptr)) {
+        // Its cookie is needed to give it back: the call is bounded by CallTimeoutMs. The
+        // watcher's own report of the answer is not wanted here.
+        disconnect(pending, nullptr, this, nullptr);
+        pending->waitForFinished();
+        const QDBusPendingReply<uint> reply = *pending;
         if (reply.isValid())
             m_cookie = reply.value();
-        delete m_pendingInhibit;
-        m_pendingInhibit = nullptr;
+        delete pending;
     }
     release(true);
 }
