@@ -53,14 +53,17 @@ kv_env_start_pulseaudio() {
     fi
 }
 
-# The session bus on a socket in the folder. `env` prefixes the daemon's command (the PipeWire
-# stack's configuration folders).
+# The session bus on a socket in the folder. Not at $XDG_RUNTIME_DIR/bus, where D-Bus clients
+# look when DBUS_SESSION_BUS_ADDRESS is unset: a PulseAudio started without it stays off the bus
+# (one there claims a name that only one can hold). `env` prefixes the daemon's command (the
+# PipeWire stack's configuration folders).
 kv_env_start_bus() {
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$kv_env_dir/bus"
+    local socket=$kv_env_dir/session-bus
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$socket"
     "$@" dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
         </dev/null >>"$kv_env_dir/dbus.log" 2>&1 &
     kv_env_bus_pid=$!
-    if ! kv_env_wait 100 test -S "$kv_env_dir/bus"; then
+    if ! kv_env_wait 100 test -S "$socket"; then
         kv_env_log "the session bus did not start:"
         cat "$kv_env_dir/dbus.log" >&2
         return 1

@@ -82,7 +82,8 @@ private Q_SLOTS:
         auto w = m_fx->create(files);
         QVERIFY(w->session().isPlaying());
         QTRY_COMPARE(service.calls("inhibit", me()).size(), 1);
-        QCOMPARE(w->screenSaver()->holder(), Holder::Service);
+        // The service records the call before its answer reaches the window.
+        QTRY_COMPARE(w->screenSaver()->holder(), Holder::Service);
         const QString cookie = cookieOf(service.calls("inhibit", me()).first());
 
         switch (action) {
