@@ -59,6 +59,7 @@ bool MediaControls::publish()
     request << serviceName() << 0u;
     bus.asyncCall(request);
     m_published = true;
+    m_announced = m_state;
     return true;
 }
 
@@ -153,11 +154,24 @@ void MediaControls::setState(const PlayerState& state)
 {
     if (state == m_state)
         return;
-    const QVariantMap before = playerProperties(m_state);
-    const QVariantMap after = playerProperties(state);
     m_state = state;
+    // Announced once the command that changed it is done: opening the next file passes through
+    // "stopped, no track" on its way, which is not worth showing on the desktop.
+    if (!m_published || m_announcePending)
+        return;
+    m_announcePending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { announceChanges(); }, Qt::QueuedConnection);
+}
+
+void MediaControls::announceChanges()
+{
+    m_announcePending = false;
     if (!m_published)
         return;
+    const QVariantMap before = playerProperties(m_announced);
+    const QVariantMap after = playerProperties(m_state);
+    m_announced = m_state;
     QVariantMap changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         if (before.value(it.key()) != it.value())

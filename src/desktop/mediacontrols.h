@@ -68,7 +68,9 @@ public:
     void unpublish();
     QString serviceName() const;
 
-    // The state to show; the properties that changed are announced (PropertiesChanged).
+    // The state to show, read by the bus at once; the properties that changed are announced
+    // (PropertiesChanged) once the event loop next runs, so that the steps of one command are
+    // announced as one change.
     void setState(const PlayerState& state);
     const PlayerState& state() const { return m_state; }
     // Reads the position in microseconds when the bus asks for it (it is never announced).
@@ -111,9 +113,13 @@ Q_SIGNALS:
     void seeked(qint64 positionUs);
 
 private:
+    void announceChanges();
+
     QString m_busName;
     Identity m_identity;
     PlayerState m_state;
+    PlayerState m_announced; // as the bus last heard it
+    bool m_announcePending = false;
     std::function<qint64()> m_positionReader;
     bool m_published = false;
 };

@@ -196,6 +196,12 @@ private Q_SLOTS:
         QCOMPARE(meta.value("xesam:title").toString(), QFileInfo(files[entry]).fileName());
         // Every file opened is a new track, the same file again too.
         QVERIFY(meta.value("mpris:trackid").value<QDBusObjectPath>() != first);
+        // Each move is one change: never "stopped, no track" on the way to the next file.
+        for (const QVariantMap& change : std::as_const(client().changes)) {
+            QCOMPARE(change.value("PlaybackStatus", "Playing").toString(), QStringLiteral("Playing"));
+            QVERIFY(change.value("Metadata").toMap().value("xesam:url") != QVariant());
+        }
+        QCOMPARE(client().changes.size(), methods.size());
     }
 
     void seeking_data()

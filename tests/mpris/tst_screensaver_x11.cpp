@@ -1,6 +1,6 @@
 // Without a screen-saver service on the bus, the X server's own screen saver is held off
-// through its extension while a picture plays. Runs on a display of its own (its time-out is
-// shortened to 2 s), with the window on X11.
+// through its extension while a picture plays, and a picture that starts playing wakes the
+// screen. Runs on a display of its own (its time-out is shortened to 2 s), with the window on X11.
 #include "windowtest.h"
 
 #include "platform/system/screensaver.h"
@@ -78,6 +78,11 @@ private Q_SLOTS:
         w->pause();
         QCOMPARE(w->screenSaver()->holder(), sys::ScreenSaverInhibitor::Holder::Nobody);
         QTRY_VERIFY_WITH_TIMEOUT(screenSaverOn(), 10000);
+
+        // Playing again brings the screen back.
+        w->play();
+        QTRY_COMPARE(w->screenSaver()->holder(), sys::ScreenSaverInhibitor::Holder::X11);
+        QTRY_VERIFY(!screenSaverOn());
     }
 };
 

@@ -134,6 +134,10 @@ void ScreenSaverInhibitor::setX11Suspended(bool on)
     if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase))
         return;
     XScreenSaverSuspend(display, on ? True : False);
+    // Suspending only stops the time-out: a screen already blanked would stay so while the
+    // picture plays.
+    if (on)
+        XResetScreenSaver(display);
     XFlush(display);
     m_x11Suspended = on;
     Q_EMIT holderChanged();
