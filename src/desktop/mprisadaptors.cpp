@@ -153,7 +153,8 @@ void PlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Positi
 
 void PlayerAdaptor::OpenUri(const QString& Uri)
 {
-    Q_EMIT m_controls->openUriRequested(Uri);
+    if (!Uri.isEmpty())
+        Q_EMIT m_controls->openUriRequested(Uri);
 }
 
 } // namespace desktop

@@ -1,7 +1,8 @@
 // A stand-in for the desktop's org.freedesktop.ScreenSaver service on the session bus, for the
 // tests: it hands out cookies and records every call, who made it, and when a caller that still
 // holds a cookie leaves the bus. The record is printed line by line on stdout as it grows
-// ("ready" first, once the name is ours) and answered by Calls().
+// ("ready" first, once the name is ours) and answered by Calls(). With --never-answer, Inhibit
+// is recorded but never answered (a service that hangs); its cookie is then shown as "-".
 //   inhibit <cookie> <caller> <application>
 //   uninhibit <cookie> <caller> <known|unknown>
 //   gone <caller>
@@ -20,7 +21,7 @@ class FakeScreenSaver : public QObject, protected QDBusContext
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
-    FakeScreenSaver()
+    explicit FakeScreenSaver(bool answer) : m_answer(answer)
     {
         m_watcher.setConnection(QDBusConnection::sessionBus());
         m_watcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
@@ -41,9 +42,14 @@ public Q_SLOTS:
     uint Inhibit(const QString& application, const QString& reason)
     {
         Q_UNUSED(reason);
+        m_watcher.addWatchedService(message().service());
+        if (!m_answer) {
+            setDelayedReply(true);
+            record(QStringLiteral("inhibit - %1 %2").arg(message().service(), application));
+            return 0;
+        }
         const uint cookie = ++m_lastCookie;
         m_holders.insert(cookie, message().service());
-        m_watcher.addWatchedService(message().service());
         record(QStringLiteral("inhibit %1 %2 %3").arg(cookie).arg(message().service(), application));
         return cookie;
     }
@@ -65,13 +71,14 @@ private:
     QMap<uint, QString> m_holders;
     QStringList m_calls;
     uint m_lastCookie = 0;
+    bool m_answer;
 };
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    FakeScreenSaver service;
+    FakeScreenSaver service(!app.arguments().contains(QStringLiteral("--never-answer")));
     if (!bus.isConnected() ||
         !bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &service,
                             QDBusConnection::ExportAllSlots) ||

@@ -11,12 +11,12 @@
 class FakeScreenSaverProcess
 {
 public:
-    // Started and owning its name on return (check isReady()).
-    FakeScreenSaverProcess()
+    // Started and owning its name on return (check isReady()). `arguments`: see fakescreensaver.cpp.
+    explicit FakeScreenSaverProcess(const QStringList& arguments = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
-        m_process.start(QStringLiteral(FAKE_SCREENSAVER), {});
+        m_process.start(QStringLiteral(FAKE_SCREENSAVER), arguments);
         QTRY_VERIFY_NO_RETURN(isReady() || m_process.state() == QProcess::NotRunning);
     }
     ~FakeScreenSaverProcess()

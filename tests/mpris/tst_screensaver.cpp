@@ -159,6 +159,26 @@ private Q_SLOTS:
         }
     }
 
+    // A service that never answers: the window goes on meanwhile, and closes.
+    void unansweredServiceDoesNotHoldTheWindow()
+    {
+        FakeScreenSaverProcess service({QStringLiteral("--never-answer")});
+        QVERIFY(service.isReady());
+        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        QTRY_COMPARE(service.calls("inhibit", me()).size(), 1);
+        // Its position display moves on, and its commands act at once.
+        const QString shown = w->statusText(1);
+        QTRY_VERIFY(w->statusText(1) != shown);
+        w->pause();
+        QVERIFY(w->session().isPaused());
+        w->play();
+        QVERIFY(w->session().isPlaying());
+        QCOMPARE(w->screenSaver()->holder(), Holder::Nobody);
+        w.reset();
+        // Nothing was held, so nothing was given back; nor was it asked twice.
+        QCOMPARE(recordNow().filter(me()).size(), 1);
+    }
+
     // A player killed while it holds the screen: the service sees it leave the bus, which is
     // how a desktop's service knows to drop its hold.
     void killedPlayerLeavesTheBus()
