@@ -42,7 +42,8 @@ kv_env_end_pid() {
 # bus (a PulseAudio there claims a name that the tests' own servers need). It returns once the
 # daemon is up; its root warning and log go to a file shown only on failure.
 kv_env_start_pulseaudio() {
-    if ! env -u DBUS_SESSION_BUS_ADDRESS pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
+    if ! env -u DBUS_SESSION_BUS_ADDRESS \
+            pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
             --log-target="file:$kv_env_dir/pulseaudio.log" \
             --load="module-null-sink sink_name=spk rate=48000 channels=2" \
             --load=module-native-protocol-unix </dev/null 2>>"$kv_env_dir/pulseaudio.log" ||
