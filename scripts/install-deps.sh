@@ -2,7 +2,7 @@
 # Installs the Debian packages Kinovue needs, only those that are missing.
 # Usage: scripts/install-deps.sh [--test] [--bench]
 #   (none)   build and run: compiler, CMake, Qt 6 with its Japanese translations, GStreamer,
-#            PulseAudio, Japanese font
+#            PulseAudio, Japanese font, Xlib and its screen-saver extension
 #   --test   also what scripts/test.sh needs: Xvfb, openbox, X tools, PipeWire, ffmpeg, diagnosis
 #            tools, clang for the fuzz targets
 #   --bench  also what bench/run.sh needs: the test set, the peers (mpv, gst-play-1.0 with
@@ -12,14 +12,16 @@
 set -euo pipefail
 
 pkgs=(g++ cmake qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libpulse-dev
-      gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+      libx11-dev libxss-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
       gstreamer1.0-libav gstreamer1.0-pulseaudio pulseaudio fonts-ipafont-gothic libgl-dev
       qt6-translations-l10n)
+# xset sets and reads the X server's screen saver.
 # clang with its libFuzzer runtime for scripts/fuzz.sh; llvm-14 for the symbolizer of crash reports.
 # openbox frames windows as a desktop does; PipeWire with its PulseAudio service and WirePlumber
 # (on a private session bus) is the sound server of Debian's desktop, run beside PulseAudio.
 test_pkgs=(xvfb xdotool x11-utils ffmpeg imagemagick gstreamer1.0-tools pulseaudio-utils
-           clang-14 libclang-rt-14-dev llvm-14 openbox pipewire pipewire-pulse wireplumber dbus)
+           clang-14 libclang-rt-14-dev llvm-14 openbox pipewire pipewire-pulse wireplumber dbus
+           x11-xserver-utils)
 bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps sox
             gnuplot-nox linux-perf valgrind)
 

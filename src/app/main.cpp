@@ -152,6 +152,10 @@ int main(int argc, char* argv[])
     server.listen(WindowClass);
     takeOverTurn.unlock();
 
+    // The desktop's media controls: only the running instance holds their name, from here until
+    // its window closes (a take-over start gets here once the window before it has closed).
+    mainWindow->publishMediaControls();
+
     QObject::connect(mainWindow.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
     mainWindow->show();
     const int result = app.exec();

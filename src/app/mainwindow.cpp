@@ -4,8 +4,10 @@
 
 #include "app/handover.h"
 #include "capture/capturecontroller.h"
+#include "desktop/mediacontrols.h"
 #include "platform/audio/outputmeter.h"
 #include "platform/system/filesfolder.h"
+#include "platform/system/screensaver.h"
 #include "player/playersession.h"
 #include "playlist/dropfile.h"
 #include "playlist/playlist.h"
@@ -96,6 +98,7 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, cons
     m_playlist = std::make_unique<Playlist>(ui.ComboBox1, listPath());
     createMenus();
     connectHandlers();
+    connectDesktop();
     startUp();
 }
 
@@ -200,6 +203,7 @@ void MainWindow::shutDown()
 {
     destroyDropTarget();
     releaseGraph();
+    releaseDesktop();
 }
 
 long MainWindow::receiveHandOver(const HandOverData* data)

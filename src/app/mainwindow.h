@@ -29,6 +29,14 @@ class CaptureController;
 enum class Mode;
 }
 
+namespace desktop {
+class MediaControls;
+}
+
+namespace sys {
+class ScreenSaverInhibitor;
+}
+
 struct HandOverData;
 class OuterPlacement;
 class PlayerSession;
@@ -211,4 +219,25 @@ private:
     bool m_videoPressed = false;
     bool m_shownOnce = false;
     Delivery m_lastDelivery;
+
+    // --- The desktop: the screen saver while a picture plays, the media controls on the session
+    // bus (mainwindow_desktop.cpp) ---
+public:
+    // Publishes the media controls; main() calls it once this start is the running instance.
+    // False without a session bus.
+    bool publishMediaControls();
+    desktop::MediaControls* mediaControls() const { return m_mediaControls.get(); }
+    sys::ScreenSaverInhibitor* screenSaver() const { return m_screenSaver.get(); }
+
+private:
+    void connectDesktop();
+    void releaseDesktop();
+    // The screen saver and the media controls' state, from the session, the list and the dials.
+    void updateDesktop();
+    void mediaSeek(qint64 offsetUs);
+    void mediaOpenUri(const QString& uri);
+    void playNeighbourEntry(int step);
+    std::unique_ptr<sys::ScreenSaverInhibitor> m_screenSaver;
+    std::unique_ptr<desktop::MediaControls> m_mediaControls;
+    int m_trackNumber = 0;
 };

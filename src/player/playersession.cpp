@@ -33,6 +33,8 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
     m_path = path;
     m_open = false;
     m_playing = false;
+    m_paused = false;
+    m_hasPicture = false;
 
     m_videoRenderer.reset();
     m_videoRenderer = VideoRenderer::create(VideoRendererKind::Vmr7);
@@ -55,11 +57,15 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
         m_graph->addFilter(m_audioRenderer, DefaultAudioDeviceName);
         hr = ConnectFilterToFilter(m_graph, reader, m_audioRenderer);
     }
-    if (failed(hr))
+    if (failed(hr)) {
+        Q_EMIT stateChanged();
         return false;
+    }
 
     m_duration = m_graph->duration();
     m_open = true;
+    m_hasPicture = !m_graph->videoSize().isEmpty();
+    Q_EMIT stateChanged();
     return true;
 }
 
@@ -74,8 +80,13 @@ void PlayerSession::placeVideoWindow(VideoWindow* window, QWidget* panel)
 
 void PlayerSession::clear()
 {
+    const bool wasOpen = m_open;
     m_open = false;
     m_playing = false;
+    m_paused = false;
+    m_hasPicture = false;
+    if (wasOpen)
+        Q_EMIT stateChanged();
     if (!m_graph)
         return;
     m_graph->stop();
@@ -100,6 +111,8 @@ bool PlayerSession::play()
         return false;
     m_graph->run();
     m_playing = true;
+    m_paused = false;
+    Q_EMIT stateChanged();
     return true;
 }
 
@@ -109,6 +122,8 @@ void PlayerSession::pause()
         return;
     m_graph->pause();
     m_playing = false;
+    m_paused = true;
+    Q_EMIT stateChanged();
 }
 
 void PlayerSession::stop()
@@ -120,6 +135,8 @@ void PlayerSession::stop()
         m_graph->setCurrentPosition(0);
     m_graph->stopWhenReady();
     m_playing = false;
+    m_paused = false;
+    Q_EMIT stateChanged();
 }
 
 double PlayerSession::position() const
@@ -129,8 +146,10 @@ double PlayerSession::position() const
 
 void PlayerSession::seek(double seconds)
 {
-    if (m_open)
-        m_graph->setCurrentPosition(seconds);
+    if (!m_open)
+        return;
+    m_graph->setCurrentPosition(seconds);
+    Q_EMIT seeked();
 }
 
 QSize PlayerSession::videoSize() const

@@ -91,4 +91,21 @@ private:
     double m_duration = 0.0;
     bool m_open = false;
     bool m_playing = false;
+
+    // --- Desktop integration: what the screen saver and the desktop's media controls follow ---
+public:
+    // The opened file shows a picture (a sound-only file does not).
+    bool hasPicture() const { return m_hasPicture; }
+    // Paused by pause(), as opposed to stopped or never started.
+    bool isPaused() const { return m_paused; }
+
+Q_SIGNALS:
+    // Playing, paused, stopped, or the file changed (opened, cleared, closed).
+    void stateChanged();
+    // The position was moved by seek().
+    void seeked();
+
+private:
+    bool m_hasPicture = false;
+    bool m_paused = false;
 };

@@ -39,7 +39,11 @@ PulseServer::PulseServer(const PulseEnvironment& env, const QStringList& sinks) 
     for (const QString& sink : sinks)
         args << QStringLiteral("--load=") + sink;
     args << QStringLiteral("--load=module-native-protocol-unix");
-    m_pulse = start(QStringLiteral("pulseaudio"), args, QProcessEnvironment::systemEnvironment());
+    // Off the session bus: a PulseAudio there claims a name only one can hold, which the test
+    // environment's own server or a test running beside this one may have.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_pulse = start(QStringLiteral("pulseaudio"), args, environment);
 }
 
 PulseServer::Kind PulseServer::kind()

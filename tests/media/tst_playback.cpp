@@ -265,6 +265,10 @@ void TestPlayback::errorIsReportedOnce()
     QTemporaryDir dir;
     const QString socket = dir.filePath(QStringLiteral("native"));
     QProcess server;
+    // Off the session bus, where another test's server may hold the name a PulseAudio claims.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    server.setProcessEnvironment(environment);
     server.start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                               QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
                               QStringLiteral("--load=module-null-sink"),
