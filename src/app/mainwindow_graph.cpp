@@ -36,7 +36,10 @@ void MainWindow::playCurrentEntry()
                          ? QString()
                          : QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
     const int seconds = static_cast<int>(m_session->duration()); // truncated
+    // A shorter range moves the bar's value into it; that is no seek of the new file.
+    m_updatingBars = 1;
     ui.TrackBar1->setMaximum(seconds);
+    m_updatingBars = 0;
     ui.ProgressBar1->setMaximum(seconds);
 
     stop();

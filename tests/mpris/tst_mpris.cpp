@@ -265,6 +265,21 @@ private Q_SLOTS:
         QVERIFY(w->session().isPlaying());
     }
 
+    // Opening a shorter file shrinks the seek bar's range; that is no seek of the new file.
+    void aShorterNextFileIsNotSought()
+    {
+        const QStringList files{fixturePath("clip_b.mp4"), fixturePath("clip60.mp4")};
+        auto w = start(files);
+        w->session().seek(30);
+        QTRY_COMPARE(w->controls().TrackBar1->value(), 30);
+        QTRY_COMPARE(client().seeks.size(), 1);
+        callPlayer("Next");
+        QTRY_COMPARE(w->session().path(), files[0]);
+        QCOMPARE(player("PlaybackStatus").toString(), QStringLiteral("Playing"));
+        QCOMPARE(client().seeks.size(), 1);
+        QVERIFY(w->session().position() < 1.0);
+    }
+
     void volumeAndRate_data()
     {
         QTest::addColumn<QString>("property");
