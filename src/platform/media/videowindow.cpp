@@ -1,7 +1,9 @@
 #include "platform/media/videowindow.h"
 
+#include "platform/media/framecache_p.h"
 #include "platform/media/framemailbox_p.h"
 #include "platform/media/mediamath.h"
+#include "platform/media/subtitles_p.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -28,6 +30,21 @@ VideoWindow::VideoWindow(std::shared_ptr<FrameMailbox> mailbox) : m_mailbox(std:
 VideoWindow::~VideoWindow()
 {
     m_mailbox->setWakeTarget(nullptr);
+    if (m_subtitles)
+        m_subtitles->waker()->setTarget(nullptr);
+}
+
+void VideoWindow::setSubtitles(std::shared_ptr<SubtitleSet> subtitles)
+{
+    if (m_subtitles)
+        m_subtitles->waker()->setTarget(nullptr);
+    m_subtitles = std::move(subtitles);
+    if (m_subtitles) {
+        if (!m_subtitlePainter)
+            m_subtitlePainter = std::make_unique<SubtitlePainter>();
+        m_subtitles->waker()->setTarget(this);
+    }
+    update();
 }
 
 void VideoWindow::putOwner(QWidget* owner)
@@ -162,6 +179,11 @@ bool VideoWindow::event(QEvent* e)
             update();
         return true;
     }
+    if (e->type() == SubtitleWaker::eventType()) {
+        // A cue came, or another track was chosen: the frame on show may need other text.
+        update(pictureRect());
+        return true;
+    }
     switch (e->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -260,6 +282,9 @@ void VideoWindow::paintEvent(QPaintEvent* e)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(picture, image);
     }
+    if (m_subtitles)
+        if (const std::optional<FrameSpan> span = frameSpan(sample.get()))
+            m_subtitlePainter->paint(painter, picture, m_subtitles->textAt(span->start), dpr);
     Q_EMIT framePainted(quintptr(sample.get()));
 }
 
