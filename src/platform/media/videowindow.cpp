@@ -282,7 +282,9 @@ void VideoWindow::paintEvent(QPaintEvent* e)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(picture, image);
     }
-    if (m_subtitles)
+    // Subtitles are for the viewer: a window kept hidden (auto-show off) is painted only for
+    // captures, which show the file's frame alone.
+    if (m_subtitles && m_autoShow)
         if (const std::optional<FrameSpan> span = frameSpan(sample.get()))
             m_subtitlePainter->paint(painter, picture, m_subtitles->textAt(span->start), dpr);
     Q_EMIT framePainted(quintptr(sample.get()));
