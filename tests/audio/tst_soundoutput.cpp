@@ -4,11 +4,11 @@
 #include "barcode.h"
 #include "fixtures.h"
 #include "graphs.h"
+#include "monitorrecorder.h"
 #include "platform/audio/outputmeter.h"
 #include "platform/media/devices.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
-#include "monitorrecorder.h"
 #include "pulseserver.h"
 
 #include <QTest>
