@@ -4,6 +4,7 @@
 #include "barcode.h"
 #include "mediatest.h"
 #include "monitorrecorder.h"
+#include "platform/media/subtitles_p.h"
 #include "platform/media/videowindow.h"
 #include "pulseserver.h"
 
@@ -137,6 +138,29 @@ private Q_SLOTS:
             const QImage frame = mediatest::currentImage(*s.graph);
             QCOMPARE(lightIn(frame, subtitleBand(frame.rect())).count, 0);
         }
+    }
+
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("tags") << "<b>太字</b>と<i>斜体</i>"
+                              << "太字と斜体";
+        QTest::newRow("entities") << "a &lt;b&gt; &amp;amp; &quot;c&quot; &apos;d&apos;"
+                                  << "a <b> &amp; \"c\" 'd'";
+        QTest::newRow("numeric references") << "&#26085;&#x672C;"
+                                            << "日本";
+        QTest::newRow("SubStation overrides and breaks") << "{\\an8}上{\\i1}の\\N下"
+                                                         << "上の\n下";
+        QTest::newRow("line breaks kept") << "one\n<u>two</u>"
+                                          << "one\ntwo";
+    }
+    // Subtitle text as the parsers give it (pango markup) is shown as plain text.
+    void plainText()
+    {
+        QFETCH(QString, markup);
+        QFETCH(QString, plain);
+        QCOMPARE(plainFromMarkup(markup), plain);
     }
 
     // The text's size follows the picture's: twice the picture, twice the text.
