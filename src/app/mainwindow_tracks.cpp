@@ -43,6 +43,8 @@ void MainWindow::fillTrackMenus()
                  {ui.pmenuAudio, TrackKind::Audio, "pmAudio"}};
     for (const auto& m : menus) {
         m.menu->clear();
+        // The group of the previous opening goes with its items.
+        qDeleteAll(m.menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
         auto* group = new QActionGroup(m.menu);
         bool anySelected = false;
         int index = 0;

@@ -105,6 +105,8 @@ private Q_SLOTS:
             << mkv << QString() << 0 << QList<double>{1.05, 3.55, 3.15} << QList<bool>{false, true, true};
         QTest::newRow("none") << mkv << QString() << -1 << QList<double>{1.05, 3.55}
                               << QList<bool>{false, false};
+        QTest::newRow("SubStation in Matroska")
+            << QStringLiteral("subs_ass.mkv") << QString() << -2 << QList<double>{1.05} << QList<bool>{true};
         QTest::newRow("MP4 timed text")
             << QStringLiteral("subs_tx3g.mp4") << QString() << -2 << QList<double>{1.05} << QList<bool>{true};
         QTest::newRow("SubRip file") << QStringLiteral("sidecar.mp4") << QStringLiteral("sidecar.srt") << -2
