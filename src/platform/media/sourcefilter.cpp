@@ -189,7 +189,7 @@ void SourceFilter::exposeStreams()
         m_shared->settled = true;
         found.swap(m_shared->found);
     }
-    int counts[4] = {0, 0, 0, 0};
+    int counts[3] = {0, 0, 0};
     for (Shared::FoundPad& f : found) {
         Output out;
         out.decoded = f.pad;
