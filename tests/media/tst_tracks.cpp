@@ -165,6 +165,25 @@ private Q_SLOTS:
         QCOMPARE(plainFromMarkup(markup), plain);
     }
 
+    void fileCharsets_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("SubRip in UTF-8") << "sidecar.srt";
+        QTest::newRow("SubRip in Shift_JIS") << "sjis.srt";
+        QTest::newRow("SubStation in Shift_JIS") << "sjis.ass";
+    }
+    // Subtitle files in the character sets they come in: Japanese text that is not UTF-8 is read
+    // as Shift_JIS.
+    void fileCharsets()
+    {
+        QFETCH(QString, file);
+        SubtitleTrack track(fixturePath(file));
+        QVERIFY(loadSubtitleFile(fixturePath(file), track));
+        QCOMPARE(track.textAt(GST_SECOND),
+                 file == "sidecar.srt" ? QStringLiteral("SIDECAR") : QStringLiteral("日本語"));
+        QCOMPARE(track.textAt(3 * GST_SECOND), QString());
+    }
+
     // The text's size follows the picture's: twice the picture, twice the text.
     void textScalesWithPicture()
     {

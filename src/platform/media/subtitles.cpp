@@ -256,6 +256,8 @@ gint64 subStationTime(QStringView text)
 bool readSubStationAlpha(const QByteArray& data, SubtitleTrack& track)
 {
     QString text = QString::fromUtf8(data);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     if (!text.contains(QLatin1String("[Script Info]"), Qt::CaseInsensitive))
         return false;
     static const QRegularExpression overrides(QStringLiteral("\\{[^}]*\\}"));
@@ -297,16 +299,37 @@ bool readSubStationAlpha(const QByteArray& data, SubtitleTrack& track)
     return true;
 }
 
+const char* subtitleCharset(const QByteArray& data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return "UTF-8";
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF"))
+        return "UTF-16";
+    return g_utf8_validate(data.constData(), data.size(), nullptr) ? "UTF-8" : "CP932";
+}
+
 bool loadSubtitleFile(const QString& path, SubtitleTrack& track)
 {
     gst::ensureInit();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Subtitles are text: a file this large is something else.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
         return false;
-    if (file.size() < 64 * 1024 * 1024 && readSubStationAlpha(file.readAll(), track))
-        return track.size() > 0;
+    const QByteArray data = file.readAll();
     file.close();
-    // subparse finds the file's format itself and gives text with pango markup.
+    const char* charset = subtitleCharset(data);
+    QByteArray utf8 = data;
+    if (qstrcmp(charset, "UTF-8") != 0) {
+        gsize written = 0;
+        const gst::CharPtr converted(
+            g_convert(data.constData(), data.size(), "UTF-8", charset, nullptr, &written, nullptr));
+        if (converted)
+            utf8 = QByteArray(converted.get(), qsizetype(written));
+    }
+    if (readSubStationAlpha(utf8, track))
+        return track.size() > 0;
+    // subparse finds the file's format itself and gives text with pango markup; text that is not
+    // UTF-8 it reads in the character set given (else in ISO-8859-15).
     gst::ElementPtr pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink);
     gst::ElementPtr source = gst::makeElement("filesrc");
     gst::ElementPtr parser = gst::makeElement("subparse");
@@ -314,6 +337,7 @@ bool loadSubtitleFile(const QString& path, SubtitleTrack& track)
     if (!source || !parser || !sink)
         return false;
     g_object_set(source.get(), "location", QFile::encodeName(path).constData(), nullptr);
+    g_object_set(parser.get(), "subtitle-encoding", charset, nullptr);
     g_object_set(sink.get(), "sync", FALSE, "async", FALSE, nullptr);
     gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), parser.get(), sink.get(), nullptr);
     if (!gst_element_link_many(source.get(), parser.get(), sink.get(), nullptr))

@@ -92,8 +92,13 @@ private:
 // decoded, line breaks kept.
 QString plainFromMarkup(const QString& markup);
 
-// Reads the events of a SubStation Alpha (.ssa, .ass) file into `track`; false when `data` is not
-// one.
+// The character set of a subtitle file's bytes: UTF-8 or UTF-16 when marked, UTF-8 when they are
+// valid UTF-8, and otherwise CP932 (Shift_JIS with Windows' additions), in which Japanese subtitle
+// files that are not UTF-8 are mostly written.
+const char* subtitleCharset(const QByteArray& data);
+
+// Reads the events of a SubStation Alpha (.ssa, .ass) file, as UTF-8, into `track`; false when
+// `data` is not one.
 bool readSubStationAlpha(const QByteArray& data, SubtitleTrack& track);
 
 // Reads a subtitle file (SubRip, SubStation Alpha, WebVTT and whatever else GStreamer's
