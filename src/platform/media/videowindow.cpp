@@ -16,6 +16,20 @@
 
 namespace media {
 
+namespace {
+
+// The subtitle text over a frame (empty: none). Subtitles are for the viewer: a window kept
+// hidden (auto-show off) is painted only for captures, which show the file's frame alone.
+QString subtitleText(const SubtitleSet* subtitles, bool autoShow, const gst::SamplePtr& sample)
+{
+    if (!subtitles || !autoShow)
+        return {};
+    const std::optional<FrameSpan> span = frameSpan(sample.get());
+    return span ? subtitles->textAt(span->start) : QString();
+}
+
+} // namespace
+
 VideoWindow::VideoWindow(std::shared_ptr<FrameMailbox> mailbox) : m_mailbox(std::move(mailbox))
 {
     // Every pixel is painted in paintEvent (picture plus black bars).
@@ -180,8 +194,11 @@ bool VideoWindow::event(QEvent* e)
         return true;
     }
     if (e->type() == SubtitleWaker::eventType()) {
-        // A cue came, or another track was chosen: the frame on show may need other text.
-        update(pictureRect());
+        // A cue came, or another track was chosen: repainted only when the frame on show needs
+        // other text than it was painted with (a paint counts as the frame shown, see the
+        // renderer's hold of the first frame).
+        if (subtitleText(m_subtitles.get(), m_autoShow, m_mailbox->shown()) != m_paintedSubtitle)
+            update(pictureRect());
         return true;
     }
     switch (e->type()) {
@@ -282,11 +299,9 @@ void VideoWindow::paintEvent(QPaintEvent* e)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(picture, image);
     }
-    // Subtitles are for the viewer: a window kept hidden (auto-show off) is painted only for
-    // captures, which show the file's frame alone.
-    if (m_subtitles && m_autoShow)
-        if (const std::optional<FrameSpan> span = frameSpan(sample.get()))
-            m_subtitlePainter->paint(painter, picture, m_subtitles->textAt(span->start), dpr);
+    m_paintedSubtitle = subtitleText(m_subtitles.get(), m_autoShow, sample);
+    if (!m_paintedSubtitle.isEmpty())
+        m_subtitlePainter->paint(painter, picture, m_paintedSubtitle, dpr);
     Q_EMIT framePainted(quintptr(sample.get()));
 }
 

@@ -78,6 +78,7 @@ private:
     QRect m_paintedPicture; // where the last paint put the picture
     std::shared_ptr<SubtitleSet> m_subtitles;
     std::unique_ptr<SubtitlePainter> m_subtitlePainter;
+    QString m_paintedSubtitle; // the text the last paint put over the picture
     bool m_toPaint = false;
 };
 
