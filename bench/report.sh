@@ -65,7 +65,7 @@ minutes=$((($(date +%s) - started + 30) / 60))
 # Every figure as key=value, from the tables the scripts print.
 figures=$raw/figures.txt
 {
-    awk '$1 ~ /^(mpv|gst-play|kinovue|floor)$/ {
+    awk '$1 ~ /^(mpv|gst-play|kinovue|kinovue-subs|floor)$/ {
         split("start index gapmax gapmed cpu x sound total floorratio rss rssratio first1080 runs", k, " ")
         for (i = 1; i <= 13; i++) printf "play.%s.%s=%s\n", $1, k[i], $(i + 1) }' "$raw/players.txt"
     awk '$1 == "capture" { printf "capture.%s=%s\ncapture.%s.exact=%s\n", $2, $3, $2, $5 }
@@ -122,6 +122,7 @@ p_kinovue_gapmax=$(get play.kinovue.gapmax) p_kinovue_cpu=$(get play.kinovue.cpu
 p_kinovue_sound=$(get play.kinovue.sound) p_kinovue_total=$(get play.kinovue.total) p_kinovue_rss=$(get play.kinovue.rss)
 p_mpv_start=$(get play.mpv.start) p_mpv_total=$(get play.mpv.total) p_mpv_rss=$(get play.mpv.rss)
 p_gst_play_start=$(get play.gst-play.start) p_gst_play_total=$(get play.gst-play.total) p_gst_play_rss=$(get play.gst-play.rss)
+p_subs_total=$(get play.kinovue-subs.total)
 floor_cpu=$(get play.floor.cpu) floor_rss=$(get play.floor.rss) floor_runs=$(get play.floor.runs)
 ff=$(get capture.ffmpeg)
 fwd=$(get step.forward_1_frame_not_cached) fwd_cached=$(get step.forward_1_frame_cached)
@@ -135,6 +136,9 @@ two_fwd=$(calc "2 * a" "$fwd")
 seek_goal=112.7 # 0.8 x 140.9 ms, the median of the report made on 2026-12-16 at 01:26 UTC
 cpu_goal=$(awk -v a="$floor_cpu" 'BEGIN { if (a ~ /^[0-9.]+$/) printf "%.3f", 1.5 * a; else print "n/a" }')
 capture_goal=$(calc "0.7 * a" "$ff")
+subs_goal=$(calc "1.1 * a" "$p_kinovue_total")
+subs_more=$(awk -v a="$p_subs_total" -v b="$p_kinovue_total" 'BEGIN {
+    if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%+.1f %%", 100 * (a / b - 1); else print "n/a" }')
 slowest_capture=$(for m in VMR9 VMR7 VIDEO MEDIA; do get "capture.$m"; done | sort -g | tail -1)
 # 0 when every trial had all thirty steps back exact.
 thirty_missed=$(awk -v e="$thirty_exact" 'BEGIN {
@@ -166,6 +170,7 @@ report=$dest/report.md
     echo "| thirty frames back in a row after 0.5 s of rest: every one exact, median ≤ 2 × forward | $back30 ms vs $two_fwd ms; all thirty exact in $thirty_exact trials | $(both "$(verdict "$back30" "<=" "$two_fwd")" "$(exact "$thirty_missed")") |"
     echo "| progress-bar seek to a random place, exact: median ≤ 0.8 × 140.9 ms = $seek_goal ms | $seek ms, $(get step.progress_bar_seek.failures) failed | $(both "$(verdict "$seek" "<=" "$seek_goal")" "$(exact "$(get step.progress_bar_seek.failures)")") |"
     echo "| playback CPU per video second, player + X server + sound server: ≤ 1.5 × the decode-only floor | $p_kinovue_cpu + $p_kinovue_x + $p_kinovue_sound = $p_kinovue_total vs 1.5 × $floor_cpu = $cpu_goal | $(verdict "$p_kinovue_total" "<=" "$cpu_goal") |"
+    echo "| playback CPU with a subtitle on screen 90 % of the time: ≤ 1.1 × without (player + X + sound) | $p_subs_total vs $p_kinovue_total ($subs_more) | $(verdict "$p_subs_total" "<=" "$subs_goal") |"
     echo "| peak memory while playing ≤ mpv's | $p_kinovue_rss MB vs $p_mpv_rss MB | $(verdict "$p_kinovue_rss" "<=" "$p_mpv_rss") |"
     echo "| start to first frame, 320×240 clip: ≤ gst-play's, and the first frame painted is frame 0 | $p_kinovue_start ms vs $p_gst_play_start ms; first frame $p_kinovue_index | $(both "$(verdict "$p_kinovue_start" "<=" "$p_gst_play_start")" "$first_zero") |"
     echo "| painted frames in the first 5 s after a start with a file: no gap over 100 ms | longest $p_kinovue_gapmax ms | $(verdict "$p_kinovue_gapmax" "<=" 100) |"

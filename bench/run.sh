@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compares Kinovue with mpv and gst-play-1.0 playing generated H.264/AAC clips, beside what
 # decoding alone costs. Usage: bench/run.sh [-n ROUNDS] [-s PLAY_SECONDS] [TOOL...]
-#        TOOL: mpv gst-play kinovue (all three by default)
+#        TOOL: mpv gst-play kinovue kinovue-subs (all four by default)
 #        KINOVUE_EXE=/path/to/kinovue bench/run.sh ...   measures that executable, no build
 #
 # Two runs per tool and round, under bench/frameprobe.cpp (its comment gives the method):
@@ -12,6 +12,9 @@
 #             (PulseAudio) of the private environment, each read from /proc before and after;
 #             peak resident memory (VmHWM) of the player at the end
 #   start     the 320x240 clip: start to the first frame on screen, and which frame that is
+# kinovue-subs is Kinovue's playback run (no start run) on the same 1080p clip with an MP4
+# timed-text track whose two-line cues (Latin and Japanese) are on screen 90 % of the time:
+# what showing subtitles costs, beside kinovue on the clip without them.
 # and, as one more turn in each round, the decode-only floor: gst-launch-1.0 decoding the
 # 1080p clip's video and sound to fakesink sync=true (in real time, nothing shown or played),
 # its CPU per second over the same seconds of the clip.
@@ -35,7 +38,7 @@ while getopts "n:s:h" opt; do
 done
 shift $((OPTIND - 1))
 tools=("$@")
-((${#tools[@]})) || tools=(mpv gst-play kinovue)
+((${#tools[@]})) || tools=(mpv gst-play kinovue kinovue-subs)
 awk -v s="$play" 'BEGIN { exit !(s > 0 && s <= 14) }' || { printf 'bench: -s takes 1 to 14 seconds\n' >&2; exit 2; }
 
 scripts/install-deps.sh --bench
@@ -64,6 +67,19 @@ for clip in "$media:1920x1080" "$small:320x240"; do
     fi
 done
 
+# The 1080p clip again with a subtitle track: a cue of 1.8 s every 2 s.
+subs=$out/bench1080subs.mp4
+if [ ! -f "$subs" ] || [ "$media" -nt "$subs" ] || [ bench/run.sh -nt "$subs" ]; then
+    note "generating $subs"
+    for ((i = 0; i < 10; i++)); do
+        printf '%d\n00:00:%02d,100 --> 00:00:%02d,900\nSubtitle line %d over the picture\n字幕の表示 %d 行目\n\n' \
+            $((i + 1)) $((2 * i)) $((2 * i + 1)) $((i + 1)) $((i + 1))
+    done >"$out/bench1080subs.srt"
+    ffmpeg -hide_banner -loglevel error -y -i "$media" -i "$out/bench1080subs.srt" -map 0 -map 1 -c copy \
+        -c:s mov_text -metadata:s:s:0 language=jpn -movflags +faststart "$subs.part.mp4"
+    mv "$subs.part.mp4" "$subs"
+fi
+
 probe=$out/frameprobe
 if [ ! -x "$probe" ] || [ bench/frameprobe.cpp -nt "$probe" ]; then
     g++ -std=c++20 -O2 -Wall -Wextra -o "$probe" bench/frameprobe.cpp -lX11 -lXext
@@ -75,9 +91,9 @@ for tool in "${tools[@]}"; do
     case $tool in
         mpv) command -v mpv >/dev/null && runnable+=(mpv) || note "mpv not found; skipped" ;;
         gst-play) command -v gst-play-1.0 >/dev/null && runnable+=(gst-play) || note "gst-play-1.0 not found; skipped" ;;
-        kinovue)
+        kinovue | kinovue-subs)
             if [ -n "$kinovue_exe" ] && [ -x "$kinovue_exe" ]; then
-                runnable+=(kinovue)
+                runnable+=("$tool")
             else
                 note "Kinovue (${kinovue_exe:-$root/build/src/app/kinovue}) is not built; skipped"
             fi
@@ -112,6 +128,7 @@ fi
 measure() {
     local tool=$1 kind=$2 seconds=$3 log=$out/$1-$2.log clip=$media
     local -a probe_args=(--gaps-s 5 --play-s "$seconds" "${helpers[@]}")
+    [ "$tool" = kinovue-subs ] && clip=$subs
     if [ "$kind" = start ]; then
         clip=$small
         probe_args=(--gaps-s 0 --play-s 0)
@@ -121,7 +138,7 @@ measure() {
             mpv --vo=x11 --no-config --geometry=892x645 "$clip" || true ;;
         gst-play) "$probe" "${probe_args[@]}" --log "$log" -- \
             gst-play-1.0 --videosink=ximagesink "$clip" || true ;;
-        kinovue)
+        kinovue | kinovue-subs)
             # A fresh copy of the executable in its own folder keeps its own settings and list
             # there; the ini turns the start-up notice off.
             local dir
@@ -143,7 +160,7 @@ turn() {
     local tool=$1 seconds=$2 line
     line=$(measure "$tool" playback "$seconds")
     printf '%s playback %s\n' "$tool" "$line"
-    [ "$tool" = floor ] && return
+    case $tool in floor | kinovue-subs) return ;; esac
     line=$(measure "$tool" start 0)
     printf '%s start %s\n' "$tool" "$line"
 }
@@ -215,18 +232,18 @@ END {
     for (t = 1; t <= n; t++)
         for (k in keys) med[tools[t], keys[k]] = median(vals[tools[t], keys[k]])
     floor_cpu = med["floor", "cpu"]
-    printf "%-9s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", "tool", "start ms", "first no.",
+    printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", "tool", "start ms", "first no.",
            "gap max", "gap med", "CPU own", "CPU X", "CPU sound", "CPU total", "/floor", "RSS MB", "RSS/mpv",
            "1080 ms", "runs"
     for (t = 1; t <= n; t++) {
         x = tools[t]
         if (x == "floor") {
-            printf "%-9s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", x, "-", "-", "-", "-",
+            printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", x, "-", "-", "-", "-",
                    num("%.3f", floor_cpu), "-", "-", num("%.3f", floor_cpu), "1.00", num("%.1f", med[x, "rss"]),
                    ratio(med[x, "rss"], med["mpv", "rss"]), "-", ok[x] + 0 "/" runs[x]
             continue
         }
-        printf "%-9s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", x,
+        printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", x,
                num("%.0f", med[x, "start"]), indices[x] == "" ? "-" : indices[x],
                ((x, "gapmax") in worst) ? sprintf("%.0f", worst[x, "gapmax"]) : "-", num("%.0f", med[x, "gap"]),
                num("%.3f", med[x, "cpu"]), num("%.3f", med[x, "x"]), num("%.3f", med[x, "sound"]),
@@ -234,5 +251,8 @@ END {
                num("%.1f", med[x, "rss"]), ratio(med[x, "rss"], med["mpv", "rss"]),
                num("%.0f", med[x, "first1080"]), ok[x] + 0 "/" runs[x]
     }
+    if (med["kinovue", "total"] != "NA" && med["kinovue-subs", "total"] != "NA")
+        printf "subtitles: CPU total %.3f with, %.3f without: %+.1f %%\n", med["kinovue-subs", "total"],
+               med["kinovue", "total"], 100 * (med["kinovue-subs", "total"] / med["kinovue", "total"] - 1)
 }' "$results" | tee "$results.table"
 note "raw results: $results"

@@ -151,6 +151,9 @@ private:
     void applyKeepAspect();
     void toggleAspectFromMenu();
 
+    // Subtitle and audio tracks (mainwindow_tracks.cpp).
+    void fillTrackMenus();
+
     // The dials and the meter (mainwindow_dials.cpp).
     void resetVolumeDial();
     void resetRateDial();

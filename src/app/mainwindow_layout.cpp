@@ -344,4 +344,7 @@ void MainWindow::createMenus()
     ui.pmAspectSel->setCheckable(true);
     ui.pMenuMain->addSeparator()->setObjectName(QStringLiteral("N2"));
     ui.pmAbout = item(ui.pMenuMain, "pmAbout", QStringLiteral("アバウト"), ui.acAbout);
+    ui.pMenuMain->addSeparator()->setObjectName(QStringLiteral("N5"));
+    ui.pmenuSubtitles = named(ui.pMenuMain->addMenu(QStringLiteral("字幕")), "pmenuSubtitles");
+    ui.pmenuAudio = named(ui.pMenuMain->addMenu(QStringLiteral("音声")), "pmenuAudio");
 }

@@ -84,4 +84,7 @@ struct MainWindowControls
     QAction* pmFull = nullptr;
     QAction* pmAspectSel = nullptr;
     QAction* pmAbout = nullptr;
+    // Track choice (filled each time the menu opens, mainwindow_tracks.cpp).
+    QMenu* pmenuSubtitles = nullptr;
+    QMenu* pmenuAudio = nullptr;
 };

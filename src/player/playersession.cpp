@@ -6,6 +6,7 @@
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
 #include "player/graphutil.h"
+#include "player/subtitlefiles.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -64,9 +65,24 @@ bool PlayerSession::open(const QString& path, QWidget* panel, bool keepAspect)
 
     m_duration = m_graph->duration();
     m_open = true;
+    // Subtitle files beside the file.
+    if (m_videoRenderer->window())
+        for (const QString& file : sidecarSubtitleFiles(path))
+            m_graph->addSubtitleFile(file);
     m_hasPicture = !m_graph->videoSize().isEmpty();
     Q_EMIT stateChanged();
     return true;
+}
+
+// Tracks.
+std::vector<TrackInfo> PlayerSession::tracks() const
+{
+    return m_open ? m_graph->tracks() : std::vector<TrackInfo>{};
+}
+
+bool PlayerSession::selectTrack(TrackKind kind, int index)
+{
+    return m_open && succeeded(m_graph->selectTrack(kind, index));
 }
 
 void PlayerSession::placeVideoWindow(VideoWindow* window, QWidget* panel)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -13,6 +14,8 @@ class Filter;
 class FilterGraph;
 class VideoRenderer;
 class VideoWindow;
+enum class TrackKind;
+struct TrackInfo;
 } // namespace media
 
 // The one media graph of the main window and what goes with it: the file it plays, its duration,
@@ -66,6 +69,11 @@ public:
     void setVideoRect(int width, int height);
     bool isFullScreen() const;
     void setFullScreen(bool on);
+
+    // Audio and subtitle tracks: the file's own, then the subtitle files found beside it (read
+    // when the file opens). A choice holds until the next file opens.
+    std::vector<media::TrackInfo> tracks() const;
+    bool selectTrack(media::TrackKind kind, int index);
 
     // For tests and measurements: the graph and its renderer as they are.
     const std::shared_ptr<media::FilterGraph>& graph() const { return m_graph; }

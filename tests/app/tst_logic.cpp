@@ -2,10 +2,14 @@
 #include "app/handover.h"
 #include "player/dials.h"
 #include "player/pathsplit.h"
+#include "player/subtitlefiles.h"
 #include "player/timefmt.h"
 #include "playlist/dropfile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLogic : public QObject
@@ -159,6 +163,45 @@ private Q_SLOTS:
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), uriList);
         QCOMPARE(droppedFilePaths(&data), paths);
+    }
+
+    void sidecarSubtitles_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QStringList>("present"); // files in the folder besides the media file
+        QTest::addColumn<QStringList>("found");   // in the order they are offered
+        QTest::newRow("plain name first, then tagged by name")
+            << "film.mkv" << QStringList{"film.ja.srt", "film.vtt", "film.en.ass", "film.srt"}
+            << QStringList{"film.srt", "film.vtt", "film.en.ass", "film.ja.srt"};
+        QTest::newRow("every format, any case") << "a.mp4" << QStringList{"a.SRT", "a.Ass", "a.ssa", "a.vtt"}
+                                                << QStringList{"a.Ass", "a.SRT", "a.ssa", "a.vtt"};
+        QTest::newRow("dots in the name")
+            << "my.film.2024.mp4" << QStringList{"my.film.2024.srt", "my.film.srt", "my.film.2024.ja.srt"}
+            << QStringList{"my.film.2024.srt", "my.film.2024.ja.srt"};
+        QTest::newRow("other names and kinds left out")
+            << "film.mkv"
+            << QStringList{"film2.srt", "films.srt", "film.txt", "film.srt.bak", "other.srt", "film..srt"}
+            << QStringList{};
+        QTest::newRow("name without extension")
+            << "film" << QStringList{"film.srt"} << QStringList{"film.srt"};
+    }
+    // Which subtitle files go with a media file is read from the folder by name alone.
+    void sidecarSubtitles()
+    {
+        QFETCH(QString, media);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, found);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        for (const QString& name : present + QStringList{media}) {
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QStringList expected;
+        for (const QString& name : found)
+            expected << folder.filePath(name);
+        QCOMPARE(sidecarSubtitleFiles(folder.filePath(media)), expected);
+        QVERIFY(sidecarSubtitleFiles(folder.filePath("missing/film.mkv")).isEmpty());
     }
 };
 

@@ -4,14 +4,13 @@
 #include "barcode.h"
 #include "fixtures.h"
 #include "graphs.h"
+#include "monitorrecorder.h"
 #include "platform/audio/outputmeter.h"
 #include "platform/media/devices.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/videorenderer.h"
 #include "pulseserver.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -25,69 +24,7 @@ using mediatest::position;
 
 namespace {
 
-constexpr int SampleRate = 48000;
-
-// Records the sink's monitor as 48 kHz stereo float samples for as long as it lives.
-class MonitorRecorder
-{
-public:
-    MonitorRecorder()
-    {
-        m_process.start(QStringLiteral("parec"),
-                        {QStringLiteral("--device=spk.monitor"), QStringLiteral("--raw"),
-                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
-                         QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
-    }
-    MonitorRecorder(const MonitorRecorder&) = delete;
-    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
-    ~MonitorRecorder()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty(); }
-    bool started() { return m_process.waitForStarted(); }
-    QByteArray errors() { return m_process.readAllStandardError(); }
-
-    // The left channel recorded so far.
-    const std::vector<float>& left()
-    {
-        m_data += m_process.readAllStandardOutput();
-        const size_t frames = size_t(m_data.size()) / 8;
-        for (size_t i = m_left.size(); i < frames; ++i) {
-            float v;
-            std::memcpy(&v, m_data.constData() + i * 8, 4);
-            m_left.push_back(v);
-        }
-        return m_left;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_data;
-    std::vector<float> m_left;
-};
-
-// The part of a recording where sound plays: from the first to the last sample above `floor`.
-struct Span
-{
-    size_t begin = 0;
-    size_t end = 0; // 0: no sound
-    size_t length() const { return end - begin; }
-};
-
-Span soundIn(const std::vector<float>& samples, float floor)
-{
-    Span span;
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::fabs(samples[i]) > floor) {
-            if (span.end == 0)
-                span.begin = i;
-            span.end = i + 1;
-        }
-    return span;
-}
+constexpr int SampleRate = MonitorSampleRate;
 
 float peakOf(const std::vector<float>& samples)
 {
@@ -95,25 +32,6 @@ float peakOf(const std::vector<float>& samples)
     for (float v : samples)
         peak = std::max(peak, std::fabs(v));
     return peak;
-}
-
-// The tone's frequency in the middle half of the span, from the median time between rising
-// zero crossings (so that a dropout on a loaded machine does not count as a lower pitch).
-double frequencyIn(const std::vector<float>& samples, Span span)
-{
-    const size_t from = span.begin + span.length() / 4, to = span.end - span.length() / 4;
-    std::vector<size_t> periods;
-    size_t previous = 0;
-    for (size_t i = from + 1; i < to; ++i)
-        if (samples[i - 1] < 0 && samples[i] >= 0) {
-            if (previous)
-                periods.push_back(i - previous);
-            previous = i;
-        }
-    if (periods.empty())
-        return 0.0;
-    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
-    return double(SampleRate) / double(periods[periods.size() / 2]);
 }
 
 // The meter's reading of the left channel since the last read.

@@ -132,6 +132,21 @@ HResult FilterGraph::getCurrentImage(long* size, unsigned char* buffer)
     return d->getCurrentImage(size, buffer);
 }
 
+std::vector<TrackInfo> FilterGraph::tracks() const
+{
+    return d->tracks();
+}
+
+HResult FilterGraph::selectTrack(TrackKind kind, int index)
+{
+    return d->selectTrack(kind, index);
+}
+
+HResult FilterGraph::addSubtitleFile(const QString& path)
+{
+    return d->addSubtitleFile(path);
+}
+
 FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
     : m_owner(owner), m_pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink)
 {

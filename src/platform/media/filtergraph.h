@@ -31,6 +31,22 @@ struct GraphEvent
     qintptr param = 0;
 };
 
+// An audio or subtitle track of the rendered file, or a subtitle file added to it.
+enum class TrackKind
+{
+    Audio,
+    Subtitle
+};
+
+struct TrackInfo
+{
+    TrackKind kind = TrackKind::Audio;
+    QString language; // as tagged in the file (e.g. "ja"); empty when not tagged
+    QString title;    // empty when not tagged
+    QString file;     // the subtitle file's path; empty for the file's own tracks
+    bool selected = false;
+};
+
 // The filter graph: builds the graph from filters and files, runs it, reports its events and
 // position, sets its volume and rate, and places the first video renderer's window. Every
 // member runs on the UI thread. Blocking calls (renderFile, getCurrentImage) wait a bounded
@@ -92,6 +108,16 @@ public:
 
     // The window of the first video renderer in the graph, connected or not; nullptr without one.
     VideoWindow* videoWindow() const;
+
+    // The rendered file's audio tracks, then its subtitle tracks and the subtitle files added,
+    // in stream order. Subtitles show over the picture of the video renderer's window.
+    std::vector<TrackInfo> tracks() const;
+    // Chooses the index-th track of a kind (counted among the tracks of that kind). For
+    // subtitles -1 shows none. The choice applies at once, position and state kept.
+    HResult selectTrack(TrackKind kind, int index);
+    // Reads a subtitle file into the graph as one more subtitle track. Until a track is chosen,
+    // the file's default subtitle stream shows, or else its first, or else the first file added.
+    HResult addSubtitleFile(const QString& path);
 
 private:
     std::unique_ptr<FilterGraphImpl> d;

@@ -12,6 +12,7 @@ class SourceFilter;
 class AudioRenderer;
 class VideoRendererImpl;
 class VideoWindow;
+class SubtitleSet;
 
 // The filter graph on a GstPipeline. Filters are bins; a source filter's bin is in the
 // pipeline from addFilter on, a renderer's only while its input is linked. "Stopped" is the
@@ -51,6 +52,9 @@ public:
     QSize videoSize() const;
     HResult getCurrentImage(long* size, unsigned char* buffer);
     VideoWindow* videoWindow() const;
+    std::vector<TrackInfo> tracks() const;
+    HResult selectTrack(TrackKind kind, int index);
+    HResult addSubtitleFile(const QString& path);
 
     // For the video renderer, before it reads its current image: the pipeline cues the frame
     // at the position (the decoded one, not a cached stand-in) and it is waited for.
@@ -98,6 +102,12 @@ private:
     // the streams again where the graph is.
     void recoverAudio();
     HResult renderStreams(SourceFilter& source);
+    // The audio outputs of the rendered file's source.
+    std::vector<GstPad*> audioOutputs() const;
+
+    // The source filter renderFile made, and the subtitles shown over its picture.
+    std::weak_ptr<SourceFilter> m_renderedSource;
+    std::shared_ptr<SubtitleSet> m_subtitles;
 
     FilterGraph& m_owner;
     gst::ElementPtr m_pipeline;

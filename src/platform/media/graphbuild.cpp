@@ -3,6 +3,7 @@
 #include "platform/media/filtergraph_p.h"
 #include "platform/media/mediauri_p.h"
 #include "platform/media/sourcefilter_p.h"
+#include "platform/media/subtitles_p.h"
 #include "platform/media/videorenderer_p.h"
 
 #include <QFileInfo>
@@ -37,6 +38,7 @@ HResult FilterGraphImpl::renderFile(const QString& path)
         removeFilter(source);
         return hr;
     }
+    m_renderedSource = source;
     m_cuedPosition = 0.0;
     m_cueDeferred = false;
     m_audioBehind = false;
@@ -89,9 +91,12 @@ void FilterGraphImpl::closeSource(SourceFilter& source)
 }
 
 // Connects the source's first video stream to the first free video renderer in the graph and
-// its first audio stream to a new default audio renderer; drains the rest.
+// its first audio stream to a new default audio renderer; drains the rest. Text streams are
+// drained too: their cues are read off as they pass, to show over the picture.
 HResult FilterGraphImpl::renderStreams(SourceFilter& source)
 {
+    auto subtitles = std::make_shared<SubtitleSet>();
+    VideoRendererImpl* videoRenderer = nullptr;
     std::vector<GstPad*> outputs;
     for (const auto& out : source.outputs())
         outputs.push_back(out.ghost.get());
@@ -104,8 +109,10 @@ HResult FilterGraphImpl::renderStreams(SourceFilter& source)
         if (kind == StreamKind::Video && !videoDone) {
             if (VideoRendererImpl* renderer = freeVideoRenderer()) {
                 linked = succeeded(link(*pin, *renderer->pinFor(renderer->pinPads().front())));
-                if (linked)
+                if (linked) {
                     renderer->setSourceUri(source.uri());
+                    videoRenderer = renderer;
+                }
             }
             videoDone = linked;
         } else if (kind == StreamKind::Audio && !audioDone) {
@@ -116,6 +123,8 @@ HResult FilterGraphImpl::renderStreams(SourceFilter& source)
                     removeFilter(audio);
             }
             audioDone = linked;
+        } else if (kind == StreamKind::Text && source.outputs()[i].subtitles) {
+            subtitles->addTrack(source.outputs()[i].subtitles);
         }
         if (linked)
             ++rendered;
@@ -124,6 +133,9 @@ HResult FilterGraphImpl::renderStreams(SourceFilter& source)
     }
     if (rendered == 0)
         return VFW_E_CANNOT_RENDER;
+    m_subtitles = std::move(subtitles);
+    if (videoRenderer && videoRenderer->window())
+        videoRenderer->window()->setSubtitles(m_subtitles);
     return rendered == int(outputs.size()) ? S_OK : VFW_S_PARTIAL_RENDER;
 }
 

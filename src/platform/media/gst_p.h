@@ -80,6 +80,7 @@ using BusPtr = ObjectPtr<GstBus>;
 using CapsPtr = Handle<GstCaps, MiniObjectTraits<GstCaps>>;
 using SamplePtr = Handle<GstSample, MiniObjectTraits<GstSample>>;
 using BufferPtr = Handle<GstBuffer, MiniObjectTraits<GstBuffer>>;
+using MessagePtr = Handle<GstMessage, MiniObjectTraits<GstMessage>>;
 
 struct GFreeDeleter
 {

@@ -2,6 +2,7 @@
 
 #include "platform/media/filtergraph_p.h"
 #include "platform/media/sources.h"
+#include "platform/media/subtitles_p.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -69,6 +70,25 @@ void onNoMorePads(GstElement*, gpointer data)
     shared.changed.notify_all();
 }
 
+// Streaming thread: notes what a stream's events say about it.
+GstPadProbeReturn recordDetails(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    gst::userData<StreamDetails>(data).noteEvent(GST_PAD_PROBE_INFO_EVENT(info));
+    return GST_PAD_PROBE_OK;
+}
+
+// Streaming thread: a text stream's events and cues go into its track. Added before the probe
+// that drains the stream, so it sees everything that one drops.
+GstPadProbeReturn recordSubtitles(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& track = gst::userData<SubtitleTrack>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+        track.noteBuffer(GST_PAD_PROBE_INFO_BUFFER(info));
+    else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
+        track.noteEvent(GST_PAD_PROBE_INFO_EVENT(info));
+    return GST_PAD_PROBE_OK;
+}
+
 } // namespace
 
 StreamKind streamKind(GstCaps* caps)
@@ -80,6 +100,8 @@ StreamKind streamKind(GstCaps* caps)
         return StreamKind::Video;
     if (g_str_has_prefix(name, "audio/"))
         return StreamKind::Audio;
+    if (g_str_has_prefix(name, "text/"))
+        return StreamKind::Text;
     return StreamKind::Other;
 }
 
@@ -180,10 +202,21 @@ void SourceFilter::exposeStreams()
             addDropProbe(out);
             continue;
         }
-        const int n = counts[int(out.kind)]++;
+        if (out.kind == StreamKind::Text) {
+            out.subtitles = std::make_shared<SubtitleTrack>();
+            gst::addProbe(f.pad.get(),
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          recordSubtitles, out.subtitles);
+        } else {
+            out.details = std::make_shared<StreamDetails>();
+            gst::addProbe(f.pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, recordDetails, out.details);
+        }
+        // Text streams are named as the other streams that are neither video nor audio.
+        const int slot = out.kind == StreamKind::Text ? int(StreamKind::Other) : int(out.kind);
+        const int n = counts[slot]++;
         static const char* const kindNames[] = {"Video", "Audio", "Stream"};
-        out.name = QString::fromLatin1(kindNames[int(out.kind)]);
-        if (n > 0 || out.kind == StreamKind::Other)
+        out.name = QString::fromLatin1(kindNames[slot]);
+        if (n > 0 || slot == int(StreamKind::Other))
             out.name += QStringLiteral(" %1").arg(n + 1);
         const QByteArray padName = "src_" + QByteArray::number(int(m_outputs.size()));
         out.ghost = gst::PadPtr(gst_ghost_pad_new(padName.constData(), f.pad.get()), gst::Ref::Sink);

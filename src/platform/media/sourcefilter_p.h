@@ -10,8 +10,12 @@ enum class StreamKind
 {
     Video,
     Audio,
-    Other
+    Other,
+    Text // subtitles: never linked; their cues are read off the stream as it is drained
 };
+
+class StreamDetails;
+class SubtitleTrack;
 
 // A source filter: a bin around uridecodebin that exposes decoded streams as output pins
 // (ghost pads). While the graph waits for the source to find its streams, every new stream
@@ -60,6 +64,10 @@ public:
         QString name;
         gulong blockProbe = 0;
         gulong dropProbe = 0;
+        // Language, title and default flag as the stream's events give them.
+        std::shared_ptr<StreamDetails> details;
+        // A text stream's cues, recorded before its data is dropped.
+        std::shared_ptr<SubtitleTrack> subtitles;
     };
     const std::vector<Output>& outputs() const { return m_outputs; }
     // Nobody will connect this output: let its data fall away.

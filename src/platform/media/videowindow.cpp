@@ -1,7 +1,9 @@
 #include "platform/media/videowindow.h"
 
+#include "platform/media/framecache_p.h"
 #include "platform/media/framemailbox_p.h"
 #include "platform/media/mediamath.h"
+#include "platform/media/subtitles_p.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -13,6 +15,20 @@
 #include <QWheelEvent>
 
 namespace media {
+
+namespace {
+
+// The subtitle text over a frame (empty: none). Subtitles are for the viewer: a window kept
+// hidden (auto-show off) is painted only for captures, which show the file's frame alone.
+QString subtitleText(const SubtitleSet* subtitles, bool autoShow, const gst::SamplePtr& sample)
+{
+    if (!subtitles || !autoShow)
+        return {};
+    const std::optional<FrameSpan> span = frameSpan(sample.get());
+    return span ? subtitles->textAt(span->start) : QString();
+}
+
+} // namespace
 
 VideoWindow::VideoWindow(std::shared_ptr<FrameMailbox> mailbox) : m_mailbox(std::move(mailbox))
 {
@@ -28,6 +44,21 @@ VideoWindow::VideoWindow(std::shared_ptr<FrameMailbox> mailbox) : m_mailbox(std:
 VideoWindow::~VideoWindow()
 {
     m_mailbox->setWakeTarget(nullptr);
+    if (m_subtitles)
+        m_subtitles->waker()->setTarget(nullptr);
+}
+
+void VideoWindow::setSubtitles(std::shared_ptr<SubtitleSet> subtitles)
+{
+    if (m_subtitles)
+        m_subtitles->waker()->setTarget(nullptr);
+    m_subtitles = std::move(subtitles);
+    if (m_subtitles) {
+        if (!m_subtitlePainter)
+            m_subtitlePainter = std::make_unique<SubtitlePainter>();
+        m_subtitles->waker()->setTarget(this);
+    }
+    update();
 }
 
 void VideoWindow::putOwner(QWidget* owner)
@@ -162,6 +193,14 @@ bool VideoWindow::event(QEvent* e)
             update();
         return true;
     }
+    if (e->type() == SubtitleWaker::eventType()) {
+        // A cue came, or another track was chosen: repainted only when the frame on show needs
+        // other text than it was painted with (a paint counts as the frame shown, see the
+        // renderer's hold of the first frame).
+        if (subtitleText(m_subtitles.get(), m_autoShow, m_mailbox->shown()) != m_paintedSubtitle)
+            update(pictureRect());
+        return true;
+    }
     switch (e->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -260,6 +299,9 @@ void VideoWindow::paintEvent(QPaintEvent* e)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(picture, image);
     }
+    m_paintedSubtitle = subtitleText(m_subtitles.get(), m_autoShow, sample);
+    if (!m_paintedSubtitle.isEmpty())
+        m_subtitlePainter->paint(painter, picture, m_paintedSubtitle, dpr);
     Q_EMIT framePainted(quintptr(sample.get()));
 }
 

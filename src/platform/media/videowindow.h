@@ -9,6 +9,8 @@
 namespace media {
 
 class FrameMailbox;
+class SubtitleSet;
+class SubtitlePainter;
 
 // The window a video renderer paints into (IVideoWindow). It is a plain child widget of
 // its owner; in full-screen mode it becomes a top-level window on the owner's screen and
@@ -38,6 +40,9 @@ public:
 
     // The rectangle the picture is painted into, in this window's coordinates.
     QRect pictureRect() const;
+
+    // Subtitles painted over the picture: the cue that covers the time of the frame on show.
+    void setSubtitles(std::shared_ptr<SubtitleSet> subtitles);
 
 Q_SIGNALS:
     // Emitted on the UI thread when the size the picture is painted at changes, so that the
@@ -71,6 +76,9 @@ private:
     bool m_letterBox = false;
     QSize m_targetSize;
     QRect m_paintedPicture; // where the last paint put the picture
+    std::shared_ptr<SubtitleSet> m_subtitles;
+    std::unique_ptr<SubtitlePainter> m_subtitlePainter;
+    QString m_paintedSubtitle; // the text the last paint put over the picture
     bool m_toPaint = false;
 };
 
