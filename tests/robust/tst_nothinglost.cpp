@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <thread>
@@ -225,7 +226,15 @@ private Q_SLOTS:
             const auto now = readIniValues(iniPath);
             QVERIFY2(now, WindowFixture::readFile(iniPath).constData());
             QCOMPARE((*now)[7], 0);
-            QCOMPARE(strayFiles(session.filePath({})), QStringList());
+            // A kill between a write's naming and its rename leaves "<file>.XXXXXX"; a later
+            // write removes it once it is stale. Nothing else may stay.
+            QStringList strays = strayFiles(session.filePath({}));
+            strays.removeIf([](const QString& name) {
+                static const QRegularExpression leftover(
+                    QStringLiteral("^kinovue(\\.ini|COMBO\\.txt)\\.\\w{6}$"));
+                return leftover.match(name).hasMatch();
+            });
+            QVERIFY2(strays.isEmpty(), qPrintable(strays.join(u' ')));
         }
         qInfo("%d rounds, %d kills of a running player; the list grew from 1 to %lld entries", rounds, hits,
               qlonglong(list.size()));
