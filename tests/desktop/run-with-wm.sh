@@ -48,9 +48,11 @@ if ! wait_for 150 xprop -root; then
 fi
 
 # openbox with its default configuration; it is ready once it has claimed the root window. A
-# start that fails (on a busy machine it has been seen to miss the display) is tried once more.
-for attempt in 1 2; do
-    HOME=$dir openbox </dev/null >"$dir/openbox.log" 2>&1 &
+# start that fails (on a busy machine it has been seen to miss the display, twice in a row once)
+# is tried again, up to three times, each once the server answers again.
+for attempt in 1 2 3; do
+    wait_for 50 xprop -root || true
+    HOME=$dir openbox </dev/null >>"$dir/openbox.log" 2>&1 &
     wm_pid=$!
     if wait_for 150 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
         break
@@ -58,9 +60,11 @@ for attempt in 1 2; do
     kill -TERM "$wm_pid" 2>/dev/null || true
     wait "$wm_pid" 2>/dev/null || true
     wm_pid=
-    if ((attempt == 2)); then
-        echo "run-with-wm: openbox did not start" >&2
+    if ((attempt == 3)); then
+        echo "run-with-wm: openbox did not start on $DISPLAY" >&2
         cat "$dir/openbox.log" >&2
+        kill -0 "$xvfb_pid" 2>/dev/null || echo "run-with-wm: Xvfb has ended" >&2
+        cat "$dir/xvfb.log" >&2
         exit 1
     fi
 done
