@@ -2,9 +2,10 @@
 # Runs every benchmark in one go and writes a report: docs/bench/report.md (tables, the goals
 # and whether they are met) and docs/bench/report.png (a chart), with Kinovue's figures beside
 # the peers' measured in the same run.
-# Usage: bench/report.sh [-q] [-o DIR]
+# Usage: bench/report.sh [-q] [-o DIR] [-r RAW]
 #   -q       quick: fewer rounds and trials (a check that everything runs, not figures to keep)
 #   -o DIR   write the report there instead of docs/bench
+#   -r RAW   measure nothing: write the report again from an earlier run's raw outputs
 #
 # Parts, in order (each script's own comment says how it measures):
 #   bench/run.sh        mpv, gst-play-1.0 and Kinovue interleaved: playback CPU per video
@@ -25,11 +26,13 @@ cd "$root"
 
 quick=0
 dest=$root/docs/bench
-while getopts "qo:h" opt; do
+reuse=
+while getopts "qo:r:h" opt; do
     case $opt in
+        r) reuse=$(cd "$OPTARG" && pwd) ;;
         q) quick=1 ;;
         o) dest=$OPTARG ;;
-        *) sed -n '5,7p' "$0" | sed 's/^# //'; exit 2 ;;
+        *) sed -n '5,8p' "$0" | sed 's/^# //'; exit 2 ;;
     esac
 done
 if ((quick)); then
@@ -41,26 +44,41 @@ fi
 note() { printf 'report: %s\n' "$*" >&2; }
 
 scripts/install-deps.sh --bench
-note "building"
-scripts/build.sh >/dev/null
 build=$root/build
-raw=$build/bench/report-$(date +%Y%m%d-%H%M%S)
-mkdir -p "$raw" "$dest"
+if [ -n "$reuse" ]; then
+    raw=$reuse
+    mkdir -p "$dest"
+else
+    raw=$build/bench/report-$(date +%Y%m%d-%H%M%S)
+    mkdir -p "$raw" "$dest"
+    note "building"
+    scripts/build.sh >/dev/null
 
-started=$(date +%s)
-note "players (bench/run.sh -n $rounds)"
-KINOVUE_EXE=$build/src/app/kinovue bench/run.sh -n "$rounds" >"$raw/players.txt" 2>"$raw/players.log"
-note "capture and hover (bench/capture.sh)"
-bench/capture.sh "$build" >"$raw/capture.txt" 2>"$raw/capture.log"
-note "frame steps (bench/steps.sh -n $trials)"
-KINOVUE_BUILD=$build bench/steps.sh -n "$trials" >"$raw/steps.txt" 2>"$raw/steps.log" ||
-    note "frame steps: some steps were wrong or missing (see $raw/steps.txt)"
-note "transport (bench/transport.sh -n $rounds)"
-KINOVUE_BUILD=$build bench/transport.sh -n "$rounds" >"$raw/transport.txt" 2>"$raw/transport.log" ||
-    note "transport: some figures had no result (see $raw/transport.txt)"
-note "sound (bench/audio.sh $idle $idle_rounds)"
-KINOVUE_BUILD=$build bench/audio.sh "$idle" "$idle_rounds" >"$raw/audio.txt" 2>"$raw/audio.log"
-minutes=$((($(date +%s) - started + 30) / 60))
+    started=$(date +%s)
+    note "players (bench/run.sh -n $rounds)"
+    KINOVUE_EXE=$build/src/app/kinovue bench/run.sh -n "$rounds" >"$raw/players.txt" 2>"$raw/players.log"
+    note "capture and hover (bench/capture.sh)"
+    bench/capture.sh "$build" >"$raw/capture.txt" 2>"$raw/capture.log"
+    note "frame steps (bench/steps.sh -n $trials)"
+    KINOVUE_BUILD=$build bench/steps.sh -n "$trials" >"$raw/steps.txt" 2>"$raw/steps.log" ||
+        note "frame steps: some steps were wrong or missing (see $raw/steps.txt)"
+    note "transport (bench/transport.sh -n $rounds)"
+    KINOVUE_BUILD=$build bench/transport.sh -n "$rounds" >"$raw/transport.txt" 2>"$raw/transport.log" ||
+        note "transport: some figures had no result (see $raw/transport.txt)"
+    note "sound (bench/audio.sh $idle $idle_rounds)"
+    KINOVUE_BUILD=$build bench/audio.sh "$idle" "$idle_rounds" >"$raw/audio.txt" 2>"$raw/audio.log"
+    minutes=$((($(date +%s) - started + 30) / 60))
+    # What the header says of the run, for a report written again with -r.
+    {
+        echo "minutes=$minutes"
+        echo "measured_at='$(date -u '+%Y-%m-%d %H:%M UTC')'"
+        echo "commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+        echo "dirty='$(git status --porcelain --untracked-files=no 2>/dev/null | grep -q . && echo " (with uncommitted changes)" || true)'"
+        echo "load='$(cut -d' ' -f1-3 /proc/loadavg)'"
+    } >"$raw/run.env"
+fi
+# shellcheck disable=SC1091 # written by the run that measured
+source "$raw/run.env"
 
 # Every figure as key=value, from the tables the scripts print.
 figures=$raw/figures.txt
@@ -136,7 +154,7 @@ two_fwd=$(calc "2 * a" "$fwd")
 seek_goal=112.7 # 0.8 x 140.9 ms, the median of the report made on 2026-12-16 at 01:26 UTC
 cpu_goal=$(awk -v a="$floor_cpu" 'BEGIN { if (a ~ /^[0-9.]+$/) printf "%.3f", 1.5 * a; else print "n/a" }')
 capture_goal=$(calc "0.7 * a" "$ff")
-subs_goal=$(calc "1.1 * a" "$p_kinovue_total")
+subs_goal=$(awk -v a="$p_kinovue_total" 'BEGIN { if (a ~ /^[0-9.]+$/) printf "%.3f", 1.1 * a; else print "n/a" }')
 subs_more=$(awk -v a="$p_subs_total" -v b="$p_kinovue_total" 'BEGIN {
     if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%+.1f %%", 100 * (a / b - 1); else print "n/a" }')
 slowest_capture=$(for m in VMR9 VMR7 VIDEO MEDIA; do get "capture.$m"; done | sort -g | tail -1)
@@ -146,15 +164,12 @@ thirty_missed=$(awk -v e="$thirty_exact" 'BEGIN {
 first_zero=$(if [ "$p_kinovue_index" = 0 ]; then echo met; elif [ "$p_kinovue_index" = n/a ] || [ "$p_kinovue_index" = - ]; then echo n/a; else echo "**not met**"; fi)
 
 cpu_model=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
-commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-dirty=$(git status --porcelain --untracked-files=no 2>/dev/null | grep -q . && echo " (with uncommitted changes)" || true)
-load=$(cut -d' ' -f1-3 /proc/loadavg)
 
 report=$dest/report.md
 {
     echo "# Kinovue benchmark report"
     echo
-    echo "Made by \`bench/report.sh\`$( ((quick)) && echo ' -q (quick run: few rounds, figures not for keeping)') on $(date -u '+%Y-%m-%d %H:%M UTC'), commit \`$commit\`$dirty,"
+    echo "Made by \`bench/report.sh\`$( ((quick)) && echo ' -q (quick run: few rounds, figures not for keeping)') on $measured_at, commit \`$commit\`$dirty,"
     echo "in $minutes minutes. Machine: $(nproc) cores ($cpu_model), no GPU, Xvfb and a PulseAudio null sink;"
     echo "load average at the end $load. Every figure below was measured in this one run."
     echo
