@@ -4,6 +4,7 @@
 // running instance holds the name.
 #include "modalwatcher.h"
 #include "mprisclient.h"
+#include "players.h"
 #include "windowtest.h"
 
 #include "widgets/knob.h"
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -373,28 +373,17 @@ private Q_SLOTS:
     void onlyTheRunningInstanceHoldsTheName()
     {
         QFETCH(bool, withPath);
-        QTemporaryDir dir;
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString exe = dir.filePath("kinovue");
-        QVERIFY(QFile::copy(QStringLiteral(KINOVUE_EXE), exe));
-        QVERIFY(writeFile(dir.filePath("kinovue.ini"), "[keikoku]\r\nOnOff=0\r\n"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        const auto launch = [&](QProcess& p, const QStringList& args) {
-            p.setProcessEnvironment(env);
-            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p.start(exe, args);
-            return p.waitForStarted();
-        };
+        PlayerProcesses players;
+        QVERIFY(players.isValid());
+        QVERIFY(writeFile(players.filePath("kinovue.ini"), "[keikoku]\r\nOnOff=0\r\n"));
 
-        QProcess first;
-        QVERIFY(launch(first, {fixturePath("clip_b.mp4")}));
+        QProcess& first = *players.start({fixturePath("clip_b.mp4")});
+        QVERIFY(first.error() != QProcess::FailedToStart);
         QTRY_COMPARE_WITH_TIMEOUT(client().ownerPid(), uint(first.processId()), 20000);
 
-        QProcess second;
-        QVERIFY(launch(second, withPath ? QStringList{fixturePath("clip720.mp4")} : QStringList{}));
+        QProcess& second =
+            *players.start(withPath ? QStringList{fixturePath("clip720.mp4")} : QStringList{});
+        QVERIFY(second.error() != QProcess::FailedToStart);
         if (!withPath) {
             QVERIFY(second.waitForFinished(20000));
             QCOMPARE(second.exitCode(), 0);

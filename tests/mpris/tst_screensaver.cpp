@@ -3,6 +3,7 @@
 // gives the hold back on every way playback of a picture ends.
 #include "fakeservice.h"
 #include "modalwatcher.h"
+#include "players.h"
 #include "windowtest.h"
 
 #include "platform/system/screensaver.h"
@@ -10,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
-#include <QTemporaryDir>
 
 using Holder = sys::ScreenSaverInhibitor::Holder;
 
@@ -191,20 +191,11 @@ private Q_SLOTS:
     {
         FakeScreenSaverProcess service;
         QVERIFY(service.isReady());
-        QTemporaryDir dir;
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString exe = dir.filePath("kinovue");
-        QVERIFY(QFile::copy(QStringLiteral(KINOVUE_EXE), exe));
-        QVERIFY(writeFile(dir.filePath("kinovue.ini"), "[keikoku]\r\nOnOff=0\r\n"));
-        QProcess player;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        player.setProcessEnvironment(env);
-        player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        player.start(exe, {fixturePath("clip60.mp4")});
-        QVERIFY(player.waitForStarted());
+        PlayerProcesses players;
+        QVERIFY(players.isValid());
+        QVERIFY(writeFile(players.filePath("kinovue.ini"), "[keikoku]\r\nOnOff=0\r\n"));
+        QProcess& player = *players.start({fixturePath("clip60.mp4")});
+        QVERIFY(player.error() != QProcess::FailedToStart);
 
         QTRY_VERIFY_WITH_TIMEOUT(service.lines().filter(QStringLiteral(" Kinovue")).size() == 1, 20000);
         const QString caller = service.lines().filter(QStringLiteral(" Kinovue")).first().section(' ', 2, 2);

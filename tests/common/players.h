@@ -2,7 +2,7 @@
 
 // Real player processes in a private session: a copy of the executable in a folder of its own
 // (so its settings and list files live there) and a private runtime folder for the instance lock
-// and socket.
+// and socket. The test's own XDG_RUNTIME_DIR points there while this object lives.
 #include "platform/system/instancechannel.h"
 
 #include <QDeadlineTimer>
@@ -23,11 +23,16 @@ public:
     {
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The test finds the players' windows in the same session.
+        m_testRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         m_exe = m_dir.filePath(QStringLiteral("kinovue"));
         m_ok = m_runtime.isValid() && m_dir.isValid() && QFile::copy(QStringLiteral(KINOVUE_EXE), m_exe);
     }
-    ~PlayerProcesses() { killAll(); }
+    ~PlayerProcesses()
+    {
+        killAll();
+        qputenv("XDG_RUNTIME_DIR", m_testRuntime);
+    }
 
     bool isValid() const { return m_ok; }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
@@ -94,6 +99,7 @@ private:
         return true;
     }
 
+    QByteArray m_testRuntime;
     QTemporaryDir m_runtime;
     QTemporaryDir m_dir;
     QString m_exe;
