@@ -15,21 +15,12 @@
 
 namespace {
 
-// The types the desktop entry (resources/kinovue.desktop) opens.
-const QStringList MimeTypes{
-    QStringLiteral("video/mp4"),        QStringLiteral("video/x-matroska"),
-    QStringLiteral("video/webm"),       QStringLiteral("video/quicktime"),
-    QStringLiteral("video/x-msvideo"),  QStringLiteral("video/x-ms-wmv"),
-    QStringLiteral("video/x-ms-asf"),   QStringLiteral("video/mpeg"),
-    QStringLiteral("video/mp2t"),       QStringLiteral("video/x-flv"),
-    QStringLiteral("video/ogg"),        QStringLiteral("video/3gpp"),
-    QStringLiteral("audio/mpeg"),       QStringLiteral("audio/mp4"),
-    QStringLiteral("audio/aac"),        QStringLiteral("audio/x-wav"),
-    QStringLiteral("audio/wav"),        QStringLiteral("audio/flac"),
-    QStringLiteral("audio/ogg"),        QStringLiteral("audio/x-vorbis+ogg"),
-    QStringLiteral("audio/x-ms-wma"),   QStringLiteral("audio/x-m4a"),
-    QStringLiteral("audio/x-opus+ogg"), QStringLiteral("application/vnd.apple.mpegurl"),
-    QStringLiteral("audio/x-mpegurl")};
+// The types the desktop entry (resources/kinovue.desktop) opens, from its MimeType line
+// (src/app/CMakeLists.txt passes it with commas).
+QStringList mimeTypes()
+{
+    return QString::fromLatin1(KINOVUE_MIME_TYPES).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
 
 constexpr double MicrosecondsPerSecond = 1e6;
 
@@ -42,7 +33,7 @@ void MainWindow::connectDesktop()
     desktop::Identity identity{QStringLiteral("Kinovue"),
                                QStringLiteral("kinovue"),
                                {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")},
-                               MimeTypes};
+                               mimeTypes()};
     m_mediaControls =
         std::make_unique<desktop::MediaControls>(QStringLiteral("kinovue"), std::move(identity));
     desktop::MediaControls* controls = m_mediaControls.get();
