@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <vector>
 
 namespace media {
@@ -23,6 +24,12 @@ public:
     AudioRenderer(gst::ElementPtr bin, QByteArray device);
     ~AudioRenderer() override;
 
+    // True when the sound-server stream's clock has reported a time it cannot have reached:
+    // its sound would be written that far ahead and never heard (see openPulseSink). The
+    // output then posts a message (isClockFaultMessage) from its streaming thread, once, and
+    // restartOutput() mends it.
+    bool outputClockFailed() const;
+    static bool isClockFaultMessage(GstMessage* message);
     // Starts the sound-server stream afresh (the sink through READY and back to the bin's
     // state); the silent sink has no stream and is left alone.
     void restartOutput();
@@ -43,12 +50,15 @@ public:
     bool inPipelineOnlyWhileLinked() const override { return true; }
 
 private:
+    struct OutputWatch;
+
     // Adds the sink after the volume element: pulsesink, or the silent fakesink.
     bool buildOutput();
 
     QByteArray m_device;
-    gst::ElementPtr m_gainElement; // the volume element
-    gst::ElementPtr m_output;      // the sink
+    gst::ElementPtr m_gainElement;        // the volume element
+    gst::ElementPtr m_output;             // the sink
+    std::shared_ptr<OutputWatch> m_watch; // of m_output's clock
     gst::PadPtr m_input;
     bool m_silent = false;
 };

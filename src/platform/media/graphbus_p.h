@@ -22,7 +22,8 @@ namespace media {
 // (UI thread) posts the player's event to the notify target if that still exists. Messages
 // are dropped after the handler, so nothing piles up on the bus. An audio sink that lost its
 // sound server is reported like any error, and the graph is also asked to replace the output
-// (AudioLost).
+// (AudioLost). An audio output whose clock went wrong asks for its stream to be started
+// afresh (AudioClockFault).
 class GraphBus
 {
 public:
@@ -31,9 +32,10 @@ public:
         Notify,
         DumpGraph,
         ClockLost,
-        AudioLost
+        AudioLost,
+        AudioClockFault
     };
-    // `onRequest` runs on the UI thread for DumpGraph, ClockLost and AudioLost.
+    // `onRequest` runs on the UI thread for DumpGraph, ClockLost, AudioLost and AudioClockFault.
     GraphBus(GstElement* pipeline, std::function<void(Request)> onRequest);
     ~GraphBus();
     GraphBus(const GraphBus&) = delete;

@@ -56,7 +56,6 @@ HResult FilterGraphImpl::run()
     chooseClock();
     m_cuedPosition.reset();
     m_positionFromFrame = false;
-    m_audioMayHavePlayed = true;
     const HResult hr = setPipelineState(GST_STATE_PLAYING);
     m_state = FilterState::Running;
     return hr;
@@ -181,26 +180,28 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
     return renderer->prerolledFrameStart(PauseCueTimeout);
 }
 
-// A sound-server stream that has played, flushed by a seek, sometimes came back writing
-// far ahead of the server's read position (pulsesink 1.22: seen as a buffer latency of
-// years): it then took no more sound, the sink's clock stopped and, with it, the picture and
-// the position for good (with the system clock as the pipeline's, the sound alone). Quick
-// rate changes and steps while playing did it in most tries. Starting the stream afresh
-// (the sink through READY) before the flush never did.
-void FilterGraphImpl::restartAudioOutputs()
+// A sound-server stream whose clock went wrong writes its sound where it is never heard (see
+// AudioRenderer::outputClockFailed); starting it afresh (the sink through READY) mends it.
+// Streams that are fine are left alone: a fresh stream waits out the server's latency, and
+// restarting every stream at every seek left the sound silent for a second and more.
+bool FilterGraphImpl::restartFailedAudioOutputs()
 {
+    bool restarted = false;
     for (const auto& filter : m_filters)
-        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get());
+            audio && audio->hasLinkedPad() && audio->outputClockFailed()) {
             audio->restartOutput();
-    m_audioMayHavePlayed = m_state == FilterState::Running;
+            restarted = true;
+        }
+    return restarted;
 }
 
 HResult FilterGraphImpl::seek(double seconds, double rate)
 {
     m_bus->rearmErrorReport();
     const int mark = m_bus->asyncDoneCount();
-    if (m_audioMayHavePlayed && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED)
-        restartAudioOutputs();
+    if (GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED)
+        restartFailedAudioOutputs();
     // A cached frame on show gives way to the frame this seek cues, and to nothing older.
     VideoRendererImpl* renderer = firstVideoRenderer(true);
     if (renderer)
@@ -348,6 +349,11 @@ void FilterGraphImpl::onBusRequest(GraphBus::Request request)
     case GraphBus::Request::AudioLost:
         recoverAudio();
         m_bus->audioLossHandled();
+        break;
+    case GraphBus::Request::AudioClockFault:
+        // The flushing seek starts the fresh stream where the graph is.
+        if (GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED && restartFailedAudioOutputs())
+            seek(currentPosition(), m_rate);
         break;
     case GraphBus::Request::Notify:
         break;

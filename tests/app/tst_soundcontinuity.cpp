@@ -1,0 +1,198 @@
+// The sound goes on with the picture after whatever moves the transport: rate changes on the
+// dial (wheel, middle click, keys), seeks by the bar while playing and while paused, a step
+// then play, and the media controls' pause, seek, volume and play. Measured where the sound
+// ends up: the monitor of a private sound server's sink (PulseAudio, or PipeWire with
+// KINOVUE_SOUND_SERVER=pipewire), recorded from before the change until two seconds after the
+// picture moves on.
+#include "desktop/mediacontrols.h"
+#include "monitorrecorder.h"
+#include "pulseserver.h"
+#include "widgets/knob.h"
+#include "widgets/progressbar.h"
+#include "windowtest.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr size_t BlockSamples = MonitorSampleRate / 100; // 10 ms
+// The clip's tone is at 0.125; the blocks between its samples' peaks never fall this low.
+constexpr float SilenceFloor = 0.01f;
+// The longest the sound may stay away once the picture moves on.
+constexpr int AllowedSilenceMs = 200;
+
+// The longest run of silent 10 ms blocks in samples [from, to), in milliseconds.
+int longestSilenceMs(const std::vector<float>& samples, size_t from, size_t to)
+{
+    int longest = 0, run = 0;
+    for (size_t block = from; block + BlockSamples <= to; block += BlockSamples) {
+        const auto begin = samples.begin() + long(block);
+        const float peak = std::fabs(*std::max_element(
+            begin, begin + long(BlockSamples), [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
+        run = peak < SilenceFloor ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest * 10;
+}
+
+// Sound in the last 100 ms of the recording.
+bool soundNow(MonitorRecorder& recorder)
+{
+    const std::vector<float>& left = recorder.left();
+    return left.size() > BlockSamples * 10 &&
+           longestSilenceMs(left, left.size() - BlockSamples * 10, left.size()) == 0;
+}
+
+enum class Change
+{
+    RateNotchUp,        // 1.0 -> 1.1, one wheel notch on the rate dial
+    RateMiddleClick,    // 1.1 -> 1.0, middle click on the rate dial
+    RateEndKey,         // 1.0 -> 5.0, End on the focused rate dial
+    RateFiveToOne,      // 5.0 -> 1.0, middle click
+    RateQuickNotches,   // five quick notches down to 0.5
+    BarClickPlaying,    // a click on the progress bar while playing
+    BarClickPausedPlay, // paused a while, a click on the bar, Space
+    StepThenPlay,       // paused, one frame on by Alt+Right, Space
+    MediaControls       // the media controls: pause, a while paused, seek +5 s, volume, play
+};
+
+} // namespace
+
+class TestSoundContinuity : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+
+    static void middleClick(Knob* knob)
+    {
+        QTest::mouseClick(knob, Qt::MiddleButton, {}, knob->rect().center());
+    }
+
+    // The dial's own keys, with the focus on it.
+    static void dialKey(Knob* knob, Qt::Key key)
+    {
+        knob->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(knob, key);
+    }
+
+    // Plays on at the current rate for `seconds` of the file.
+    static bool playsFor(MainWindow* w, double seconds)
+    {
+        const double from = position(w);
+        return QTest::qWaitFor([&] { return position(w) > from + seconds; }, 15000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!PulseServer::available() || !MonitorRecorder::available())
+            QSKIP("the sound server and parec are needed");
+    }
+    void init() { m_fx = std::make_unique<WindowFixture>(); }
+    void cleanup() { m_fx.reset(); }
+
+    void soundFollowsThePicture_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("rate 1.0 to 1.1 by a wheel notch") << Change::RateNotchUp;
+        QTest::newRow("rate 1.1 to 1.0 by a middle click") << Change::RateMiddleClick;
+        QTest::newRow("rate to 5.0 by End on the dial") << Change::RateEndKey;
+        QTest::newRow("rate 5.0 to 1.0 by a middle click") << Change::RateFiveToOne;
+        QTest::newRow("rate to 0.5 by five quick notches") << Change::RateQuickNotches;
+        QTest::newRow("bar click while playing") << Change::BarClickPlaying;
+        QTest::newRow("bar click while paused, then Space") << Change::BarClickPausedPlay;
+        QTest::newRow("step while paused, then Space") << Change::StepThenPlay;
+        QTest::newRow("media controls: pause, seek, volume, play") << Change::MediaControls;
+    }
+    void soundFollowsThePicture()
+    {
+        QFETCH(Change, change);
+        PulseEnvironment env;
+        PulseServer server(env, {PulseServer::nullSink(2)});
+        QVERIFY2(server.waitReady(), server.output().constData());
+        MonitorRecorder recorder;
+        QVERIFY2(recorder.started(), recorder.errors().constData());
+
+        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        Knob* rate = w->controls().knbSokudo;
+        QVERIFY(w->session().isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 1.0 && soundNow(recorder), 15000);
+
+        // What comes before the change, played on long enough to be heard.
+        if (change == Change::RateMiddleClick)
+            w->rateDialWheel(120);
+        if (change == Change::RateFiveToOne)
+            dialKey(rate, Qt::Key_End);
+        if (change == Change::BarClickPausedPlay || change == Change::StepThenPlay) {
+            QTest::keyClick(w.get(), Qt::Key_Space);
+            QVERIFY(!w->session().isPlaying());
+            QTest::qWait(2000); // the user's pace: a while paused
+        }
+        if (change == Change::MediaControls) {
+            Q_EMIT w->mediaControls()->pauseRequested();
+            QTRY_VERIFY(!w->session().isPlaying());
+            QTest::qWait(2000);
+        }
+        if (w->session().isPlaying())
+            QVERIFY(playsFor(w.get(), 1.5) && soundNow(recorder));
+
+        const std::function<void()> act = [&] {
+            switch (change) {
+            case Change::RateNotchUp:
+                w->rateDialWheel(120);
+                break;
+            case Change::RateMiddleClick:
+            case Change::RateFiveToOne:
+                middleClick(rate);
+                break;
+            case Change::RateEndKey:
+                dialKey(rate, Qt::Key_End);
+                break;
+            case Change::RateQuickNotches:
+                for (int i = 0; i < 5; ++i)
+                    w->rateDialWheel(-120);
+                break;
+            case Change::BarClickPlaying:
+                w->progressBarPressed(Qt::LeftButton, w->controls().ProgressBar1->width() / 2);
+                break;
+            case Change::BarClickPausedPlay:
+                w->progressBarPressed(Qt::LeftButton, w->controls().ProgressBar1->width() / 3);
+                QTest::keyClick(w.get(), Qt::Key_Space);
+                break;
+            case Change::StepThenPlay:
+                QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
+                QTest::keyClick(w.get(), Qt::Key_Space);
+                break;
+            case Change::MediaControls:
+                Q_EMIT w->mediaControls()->seekRequested(5'000'000);
+                Q_EMIT w->mediaControls()->volumeRequested(0.8);
+                Q_EMIT w->mediaControls()->playRequested();
+                break;
+            }
+        };
+        const size_t changed = recorder.left().size();
+        act();
+        QTRY_VERIFY(w->session().isPlaying());
+        const double expectedRate = rate->Position() / 10.0;
+        // The picture moves on: from there, two seconds of what the sink played.
+        const double from = position(w.get());
+        QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > from + 0.1 * expectedRate, 15000);
+        const size_t moved = recorder.left().size();
+        const size_t until = moved + 2 * MonitorSampleRate;
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.left().size() >= until, 15000);
+
+        const int silence = longestSilenceMs(recorder.left(), moved, until);
+        qInfo("longest silence: %d ms once the picture moved on, %d ms from the change (rate %.1f)", silence,
+              longestSilenceMs(recorder.left(), changed, until), expectedRate);
+        QVERIFY2(silence <= AllowedSilenceMs, qPrintable(QStringLiteral("%1 ms").arg(silence)));
+    }
+};
+
+QTEST_MAIN(TestSoundContinuity)
+#include "tst_soundcontinuity.moc"
