@@ -1,6 +1,7 @@
 // The sound goes on with the picture after whatever moves the transport: rate changes on the
 // dial (wheel, middle click, keys), seeks by the bar while playing and while paused, a step
-// then play, and the media controls' pause, seek, volume and play. Measured where the sound
+// then play, and the media controls' pause, seek, volume and play; and so does a file of sound
+// alone, whose output's own clock is the one the graph keeps time by. Measured where the sound
 // ends up: the monitor of a private sound server's sink (PulseAudio, or PipeWire with
 // KINOVUE_SOUND_SERVER=pipewire), recorded from before the change until two seconds after the
 // picture moves on.
@@ -57,7 +58,8 @@ enum class Change
     BarClickPlaying,    // a click on the progress bar while playing
     BarClickPausedPlay, // paused a while, a click on the bar, Space
     StepThenPlay,       // paused, one frame on by Alt+Right, Space
-    MediaControls       // the media controls: pause, a while paused, seek +5 s, volume, play
+    MediaControls,      // the media controls: pause, a while paused, seek +5 s, volume, play
+    RateStorm           // twelve notches, End, middle click, and again, at a quick hand's pace
 };
 
 } // namespace
@@ -99,19 +101,27 @@ private Q_SLOTS:
 
     void soundFollowsThePicture_data()
     {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<Change>("change");
-        QTest::newRow("rate 1.0 to 1.1 by a wheel notch") << Change::RateNotchUp;
-        QTest::newRow("rate 1.1 to 1.0 by a middle click") << Change::RateMiddleClick;
-        QTest::newRow("rate to 5.0 by End on the dial") << Change::RateEndKey;
-        QTest::newRow("rate 5.0 to 1.0 by a middle click") << Change::RateFiveToOne;
-        QTest::newRow("rate to 0.5 by five quick notches") << Change::RateQuickNotches;
-        QTest::newRow("bar click while playing") << Change::BarClickPlaying;
-        QTest::newRow("bar click while paused, then Space") << Change::BarClickPausedPlay;
-        QTest::newRow("step while paused, then Space") << Change::StepThenPlay;
-        QTest::newRow("media controls: pause, seek, volume, play") << Change::MediaControls;
+        const QList<QPair<const char*, Change>> changes = {
+            {"rate 1.0 to 1.1 by a wheel notch", Change::RateNotchUp},
+            {"rate 1.1 to 1.0 by a middle click", Change::RateMiddleClick},
+            {"rate to 5.0 by End on the dial", Change::RateEndKey},
+            {"rate 5.0 to 1.0 by a middle click", Change::RateFiveToOne},
+            {"rate to 0.5 by five quick notches", Change::RateQuickNotches},
+            {"bar click while playing", Change::BarClickPlaying},
+            {"bar click while paused, then Space", Change::BarClickPausedPlay},
+            {"step while paused, then Space", Change::StepThenPlay},
+            {"media controls: pause, seek, volume, play", Change::MediaControls},
+            {"a storm of rate changes, back to 1.0", Change::RateStorm}};
+        for (const char* file : {"clip60.mp4", "tone60.m4a"})
+            for (const auto& [name, change] : changes)
+                if (change != Change::StepThenPlay || QByteArray(file).endsWith(".mp4"))
+                    QTest::addRow("%s: %s", file, name) << QString::fromLatin1(file) << change;
     }
     void soundFollowsThePicture()
     {
+        QFETCH(QString, file);
         QFETCH(Change, change);
         PulseEnvironment env;
         PulseServer server(env, {PulseServer::nullSink(2)});
@@ -119,7 +129,7 @@ private Q_SLOTS:
         MonitorRecorder recorder;
         QVERIFY2(recorder.started(), recorder.errors().constData());
 
-        auto w = m_fx->create({fixturePath("clip60.mp4")});
+        auto w = m_fx->create({fixturePath(file)});
         Knob* rate = w->controls().knbSokudo;
         QVERIFY(w->session().isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 1.0 && soundNow(recorder), 15000);
@@ -173,6 +183,19 @@ private Q_SLOTS:
                 Q_EMIT w->mediaControls()->seekRequested(5'000'000);
                 Q_EMIT w->mediaControls()->volumeRequested(0.8);
                 Q_EMIT w->mediaControls()->playRequested();
+                break;
+            case Change::RateStorm:
+                for (int round = 0; round < 3; ++round) {
+                    for (int notch :
+                         {120, -120, -120, -120, -120, -120, -120, -120, -120, -120, -120, -120}) {
+                        w->rateDialWheel(notch);
+                        QTest::qWait(30); // a quick hand
+                    }
+                    dialKey(rate, Qt::Key_End);
+                    QTest::qWait(30);
+                    middleClick(rate);
+                    QTest::qWait(30);
+                }
                 break;
             }
         };

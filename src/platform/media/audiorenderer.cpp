@@ -1,21 +1,10 @@
 #include "platform/media/audiorenderer_p.h"
 
 #include <gst/audio/audio-format.h>
-#include <gst/audio/gstaudiobasesink.h>
-#include <gst/audio/gstaudioclock.h>
-
-#include <atomic>
-#include <chrono>
 
 namespace media {
 
 namespace {
-
-// The message an output posts, from its streaming thread, once its clock has gone wrong.
-constexpr char ClockFaultMessage[] = "kinovue-audio-clock-fault";
-// More than the stream can have played since the output was built, by this margin: a reading
-// that the server's stream could not have reached.
-constexpr std::chrono::seconds ClockFaultMargin{60};
 
 // A pulsesink that reaches the server and a sink there, or nothing. Opening (READY) connects
 // to the server and fails at once when there is none. A server that runs without any output
@@ -31,13 +20,14 @@ gst::ElementPtr openPulseSink(const QByteArray& device)
     // Writes of 40 ms rather than 10: a quarter of the wake-ups, here and in the sound server;
     // the buffer stays 200 ms long.
     g_object_set(sink.get(), "latency-time", gint64(40 * G_TIME_SPAN_MILLISECOND), nullptr);
-    // The stream's clock is not followed while it plays (the default, "skew", moves the write
-    // position by every reading of it). libpulse 16.1 sometimes reports a stream time of
-    // thousands of hours just after a flush (pulsesink 1.22 takes pa_stream_get_time as it
-    // comes); followed, such a reading put the sound that far ahead in the server's buffer,
-    // and a graph that seeks or changes its rate while playing fell silent for good. The
-    // pipeline's clock is the system clock whenever there is a picture (chooseClock), so the
-    // stream is placed once, when it starts, as after every seek.
+    // The stream is placed once when it starts (and after every flush) and its clock is not
+    // followed while it plays. The default, "skew", corrects the write position by every
+    // reading of that clock, and just after a flush libpulse 16.1's readings are unreliable
+    // (pulsesink 1.22 takes pa_stream_get_time as it comes): a correction taken from one put
+    // the sound far ahead in the server's buffer, the stream then reported times of thousands
+    // of hours and took no more sound, so a seek or a rate change while playing silenced the
+    // file for good. With a picture the pipeline keeps time by the system clock (chooseClock);
+    // sound alone keeps the stream's own clock, which is then not slaved at all.
     gst_util_set_object_arg(G_OBJECT(sink.get()), "slave-method", "none");
     bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
     if (ok) {
@@ -55,54 +45,7 @@ gst::ElementPtr openPulseSink(const QByteArray& device)
     return ok ? sink : gst::ElementPtr();
 }
 
-// True when the output's clock reads more than its stream can have played since `builtAt`.
-bool clockIsImplausible(GstElement* sink, std::chrono::steady_clock::time_point builtAt)
-{
-    if (!GST_IS_AUDIO_BASE_SINK(sink))
-        return false;
-    GstClock* clock = GST_AUDIO_BASE_SINK(sink)->provided_clock;
-    if (!clock || !GST_IS_AUDIO_CLOCK(clock))
-        return false;
-    GstAudioClock* audioClock = GST_AUDIO_CLOCK(clock);
-    GST_OBJECT_LOCK(clock);
-    // The stream's own time: a restarted stream's readings are offset to keep the clock
-    // increasing.
-    const GstClockTimeDiff streamTime = GstClockTimeDiff(audioClock->last_time) - audioClock->time_offset;
-    GST_OBJECT_UNLOCK(clock);
-    const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                            builtAt + ClockFaultMargin);
-    return streamTime > limit.count();
-}
-
 } // namespace
-
-// Streaming thread of the sink: reports a clock gone wrong once per stream, on the bus, so
-// that the graph starts the stream afresh (see FilterGraphImpl::onBusRequest).
-struct AudioRenderer::OutputWatch
-{
-    GstElement* sink = nullptr; // not owned: the probe goes with the sink's pad
-    std::chrono::steady_clock::time_point builtAt = std::chrono::steady_clock::now();
-    std::atomic<bool> reported{false};
-
-    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo*, gpointer data)
-    {
-        auto& watch = gst::userData<OutputWatch>(data);
-        if (!watch.reported.load(std::memory_order_relaxed) &&
-            clockIsImplausible(watch.sink, watch.builtAt) && !watch.reported.exchange(true)) {
-            gst_element_post_message(
-                watch.sink,
-                gst_message_new_element(GST_OBJECT(watch.sink), gst_structure_new_empty(ClockFaultMessage)));
-        }
-        return GST_PAD_PROBE_OK;
-    }
-};
-
-bool AudioRenderer::isClockFaultMessage(GstMessage* message)
-{
-    const GstStructure* s = gst_message_get_structure(message);
-    return GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && s &&
-           gst_structure_has_name(s, ClockFaultMessage);
-}
 
 std::shared_ptr<AudioRenderer> AudioRenderer::create(const QByteArray& pulseDevice)
 {
@@ -164,14 +107,6 @@ bool AudioRenderer::buildOutput()
     gst_bin_add(GST_BIN(element()), sink.get());
     if (!gst_element_link(m_gainElement.get(), sink.get()))
         return false;
-    m_watch = std::make_shared<OutputWatch>();
-    m_watch->sink = sink.get();
-    if (!m_silent) {
-        const gst::PadPtr pad(gst_element_get_static_pad(sink.get(), "sink"), gst::Ref::Adopt);
-        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &OutputWatch::onBuffer,
-                          new std::shared_ptr<OutputWatch>(m_watch),
-                          [](gpointer p) { delete static_cast<std::shared_ptr<OutputWatch>*>(p); });
-    }
     m_output = std::move(sink);
     return true;
 }
@@ -188,20 +123,6 @@ bool AudioRenderer::reopenOutput()
         return false;
     gst_element_sync_state_with_parent(m_output.get());
     return true;
-}
-
-bool AudioRenderer::outputClockFailed() const
-{
-    return !m_silent && m_output && clockIsImplausible(m_output.get(), m_watch->builtAt);
-}
-
-void AudioRenderer::restartOutput()
-{
-    if (m_silent || !m_output)
-        return;
-    gst_element_set_state(m_output.get(), GST_STATE_READY);
-    gst_element_sync_state_with_parent(m_output.get());
-    m_watch->reported = false;
 }
 
 void AudioRenderer::setGain(double gain)

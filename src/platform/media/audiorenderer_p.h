@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 
-#include <memory>
 #include <vector>
 
 namespace media {
@@ -24,15 +23,6 @@ public:
     AudioRenderer(gst::ElementPtr bin, QByteArray device);
     ~AudioRenderer() override;
 
-    // True when the sound-server stream's clock has reported a time it cannot have reached:
-    // its sound would be written that far ahead and never heard (see openPulseSink). The
-    // output then posts a message (isClockFaultMessage) from its streaming thread, once, and
-    // restartOutput() mends it.
-    bool outputClockFailed() const;
-    static bool isClockFaultMessage(GstMessage* message);
-    // Starts the sound-server stream afresh (the sink through READY and back to the bin's
-    // state); the silent sink has no stream and is left alone.
-    void restartOutput();
     // Linear gain, 0 (silence) .. 1.
     void setGain(double gain);
     double gain() const;
@@ -50,15 +40,12 @@ public:
     bool inPipelineOnlyWhileLinked() const override { return true; }
 
 private:
-    struct OutputWatch;
-
     // Adds the sink after the volume element: pulsesink, or the silent fakesink.
     bool buildOutput();
 
     QByteArray m_device;
-    gst::ElementPtr m_gainElement;        // the volume element
-    gst::ElementPtr m_output;             // the sink
-    std::shared_ptr<OutputWatch> m_watch; // of m_output's clock
+    gst::ElementPtr m_gainElement; // the volume element
+    gst::ElementPtr m_output;      // the sink
     gst::PadPtr m_input;
     bool m_silent = false;
 };

@@ -90,8 +90,6 @@ private:
     void applyVolume();
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
-    // Starts afresh the sound-server streams whose clock went wrong; true if there was one.
-    bool restartFailedAudioOutputs();
     // The position inside the frame the video renderer shows, once a pause has cued it.
     std::optional<double> pausedFramePosition();
     // The first video renderer in the graph (optionally: that is connected), or nullptr.

@@ -1,6 +1,5 @@
 #include "platform/media/graphbus_p.h"
 
-#include "platform/media/audiorenderer_p.h"
 #include "platform/media/errors_p.h"
 
 #include <QCoreApplication>
@@ -149,12 +148,6 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         }
         break;
     }
-    case GST_MESSAGE_ELEMENT:
-        if (AudioRenderer::isClockFaultMessage(message)) {
-            std::lock_guard lock(shared.mutex);
-            shared.post(GraphBus::Request::AudioClockFault);
-        }
-        break;
     case GST_MESSAGE_EOS: {
         std::lock_guard lock(shared.mutex);
         shared.push(EC_COMPLETE, 0);

@@ -22,8 +22,7 @@ namespace media {
 // (UI thread) posts the player's event to the notify target if that still exists. Messages
 // are dropped after the handler, so nothing piles up on the bus. An audio sink that lost its
 // sound server is reported like any error, and the graph is also asked to replace the output
-// (AudioLost). An audio output whose clock went wrong asks for its stream to be started
-// afresh (AudioClockFault).
+// (AudioLost).
 class GraphBus
 {
 public:
@@ -32,10 +31,9 @@ public:
         Notify,
         DumpGraph,
         ClockLost,
-        AudioLost,
-        AudioClockFault
+        AudioLost
     };
-    // `onRequest` runs on the UI thread for DumpGraph, ClockLost, AudioLost and AudioClockFault.
+    // `onRequest` runs on the UI thread for DumpGraph, ClockLost and AudioLost.
     GraphBus(GstElement* pipeline, std::function<void(Request)> onRequest);
     ~GraphBus();
     GraphBus(const GraphBus&) = delete;

@@ -180,28 +180,10 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
     return renderer->prerolledFrameStart(PauseCueTimeout);
 }
 
-// A sound-server stream whose clock went wrong writes its sound where it is never heard (see
-// AudioRenderer::outputClockFailed); starting it afresh (the sink through READY) mends it.
-// Streams that are fine are left alone: a fresh stream waits out the server's latency, and
-// restarting every stream at every seek left the sound silent for a second and more.
-bool FilterGraphImpl::restartFailedAudioOutputs()
-{
-    bool restarted = false;
-    for (const auto& filter : m_filters)
-        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get());
-            audio && audio->hasLinkedPad() && audio->outputClockFailed()) {
-            audio->restartOutput();
-            restarted = true;
-        }
-    return restarted;
-}
-
 HResult FilterGraphImpl::seek(double seconds, double rate)
 {
     m_bus->rearmErrorReport();
     const int mark = m_bus->asyncDoneCount();
-    if (GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED)
-        restartFailedAudioOutputs();
     // A cached frame on show gives way to the frame this seek cues, and to nothing older.
     VideoRendererImpl* renderer = firstVideoRenderer(true);
     if (renderer)
@@ -349,11 +331,6 @@ void FilterGraphImpl::onBusRequest(GraphBus::Request request)
     case GraphBus::Request::AudioLost:
         recoverAudio();
         m_bus->audioLossHandled();
-        break;
-    case GraphBus::Request::AudioClockFault:
-        // The flushing seek starts the fresh stream where the graph is.
-        if (GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED && restartFailedAudioOutputs())
-            seek(currentPosition(), m_rate);
         break;
     case GraphBus::Request::Notify:
         break;
