@@ -42,6 +42,8 @@ QAction* action(QObject* parent, const char* name, const QString& caption)
 // at a time and fits the widest, so that the bar does not shift when the caption changes.
 class CaptionButton : public QToolButton
 {
+    static constexpr int MenuArrowRoom = 8;
+
 public:
     using QToolButton::QToolButton;
 
@@ -65,12 +67,16 @@ private:
         int widest = 0;
         for (const QString& caption : std::as_const(captions))
             widest = std::max(widest, metrics.horizontalAdvance(caption));
-        // The caption is drawn inside the button's frame, a pixel clear of it. The menu arrow sits
-        // in the right-hand corner, as wide as the indicator less its margins; the caption stays
-        // centred, so both sides keep that room.
+        // The caption is drawn inside the button's frame, a pixel clear of it.
         int side = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 1;
-        if (menu())
-            side = std::max(side, style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this) - 4);
+        if (menu()) {
+            // The menu arrow sits in the right-hand corner: the indicator less its margins, at
+            // least the 6-pixel arrow the base style draws (a theme's style sheet reports no size
+            // for it, and leaves the drawing to the base style). The caption stays centred, so
+            // both sides keep that room.
+            const int indicator = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+            side = std::max({side, indicator - 4, MenuArrowRoom});
+        }
         return widest + 2 * side;
     }
 };
