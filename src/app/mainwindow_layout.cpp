@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QStyle>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>

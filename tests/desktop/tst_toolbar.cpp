@@ -22,10 +22,11 @@ private:
     // manager has framed it.
     std::unique_ptr<MainWindow> startAtDesignedSize(int style)
     {
-        WindowFixture::writeFile(m_fx->iniPath(), QStringLiteral("[form]\r\ntop=10\r\nleft=10\r\nheight=500\r\n"
-                                                                 "width=750\r\nstyle=%1\r\n[keikoku]\r\nOnOff=0\r\n")
-                                                      .arg(style)
-                                                      .toLatin1());
+        WindowFixture::writeFile(m_fx->iniPath(),
+                                 QStringLiteral("[form]\r\ntop=10\r\nleft=10\r\nheight=500\r\n"
+                                                "width=750\r\nstyle=%1\r\n[keikoku]\r\nOnOff=0\r\n")
+                                     .arg(style)
+                                     .toLatin1());
         auto w = m_fx->create();
         QTRY_VERIFY_NO_RETURN(xwin::outerRect(w.get()) != xwin::clientRect(w.get()));
         QTRY_COMPARE_NO_RETURN(w->outerBounds(), QRect(10, 10, 750, 500));
@@ -41,7 +42,8 @@ private:
             const QWidget* item = bar->widgetForAction(action);
             if (!item->isVisible() || !bar->rect().contains(item->geometry()))
                 problems << QStringLiteral("%1 at %2 outside the bar's %3 (shown: %4)")
-                                .arg(item->objectName(), xwin::text(item->geometry()), xwin::text(bar->rect()))
+                                .arg(item->objectName(), xwin::text(item->geometry()),
+                                     xwin::text(bar->rect()))
                                 .arg(item->isVisible());
             // The caption inside the button's frame.
             if (const auto* button = qobject_cast<const QToolButton*>(item)) {
@@ -68,13 +70,14 @@ private:
         option.initFrom(box);
         option.editable = false;
         option.frame = true;
-        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                         QStyle::SC_ComboBoxEditField, box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         QStringList clipped;
         for (int i = 0; i < box->count(); ++i) {
             const int width = box->fontMetrics().horizontalAdvance(box->itemText(i));
             if (width > field.width())
-                clipped << QStringLiteral("%1 (%2 in %3)").arg(box->itemText(i)).arg(width).arg(field.width());
+                clipped
+                    << QStringLiteral("%1 (%2 in %3)").arg(box->itemText(i)).arg(width).arg(field.width());
         }
         return clipped.join(u'\n');
     }
@@ -122,8 +125,10 @@ private Q_SLOTS:
         for (int i = 1; i < names.size(); ++i) {
             xwin::xdotool({"key", "Down"});
             QTRY_COMPARE(w->themes().activeStyleName(), names[i]);
-            QTRY_VERIFY2(hiddenOnToolBar(w.get()).isEmpty(), qPrintable(names[i] + u'\n' + hiddenOnToolBar(w.get())));
-            QVERIFY2(clippedStyleNames(w.get()).isEmpty(), qPrintable(names[i] + u'\n' + clippedStyleNames(w.get())));
+            QTRY_VERIFY2(hiddenOnToolBar(w.get()).isEmpty(),
+                         qPrintable(names[i] + u'\n' + hiddenOnToolBar(w.get())));
+            QVERIFY2(clippedStyleNames(w.get()).isEmpty(),
+                     qPrintable(names[i] + u'\n' + clippedStyleNames(w.get())));
         }
     }
 };
