@@ -13,6 +13,7 @@
 #include "playlist/playlist.h"
 #include "settings/aboutbox.h"
 #include "settings/startupnotice.h"
+#include "widgets/focushome.h"
 #include "widgets/knob.h"
 #include "widgets/placement.h"
 
@@ -274,6 +275,11 @@ void MainWindow::connectHandlers()
     ui.Panel_Video->installEventFilter(this);
     ui.ProgressBar1->installEventFilter(this);
     qApp->installEventFilter(m_keyPreview.get());
+    // The seek bar holds the focus, and swallows the keys the window has acted on; the two lists
+    // would take Up, Down, Home, End and the page keys as a choice, so they get the focus only
+    // from the user.
+    new FocusHome(ui.TrackBar1, {ui.cbxStyle, ui.ComboBox1}, this);
+    ui.TrackBar1->setFocus(Qt::OtherFocusReason);
     connect(ui.acFull, &QAction::triggered, this, [this] { toggleFullScreen(); });
     connect(ui.acSave, &QAction::triggered, this, [this] { captureCommand(); });
     const std::pair<QAction*, QAction*> captureModes[] = {{ui.pmVMR9, ui.pmSubSeleVMR9},

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -35,13 +36,58 @@ QAction* action(QObject* parent, const char* name, const QString& caption)
     return named(new QAction(caption, parent), name);
 }
 
+// A tool button as narrow as its caption allows, measured in the style and font it has now:
+// themes differ in frames and may differ in fonts, and the whole bar has to fit the default
+// window width in every one of them. A button with a menu shows one of the menu's item names
+// at a time and fits the widest, so that the bar does not shift when the caption changes.
+class CaptionButton : public QToolButton
+{
+    static constexpr int MenuArrowRoom = 8;
+
+public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override
+    {
+        QSize size = QToolButton::sizeHint();
+        size.setWidth(fittedWidth());
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int fittedWidth() const
+    {
+        QStringList captions{text()};
+        if (menu()) {
+            for (const QAction* item : menu()->actions())
+                captions << item->text();
+        }
+        const QFontMetrics metrics = fontMetrics();
+        int widest = 0;
+        for (const QString& caption : std::as_const(captions))
+            widest = std::max(widest, metrics.horizontalAdvance(caption));
+        // The caption is drawn inside the button's frame, a pixel clear of it.
+        int side = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 1;
+        if (menu()) {
+            // The menu arrow sits in the right-hand corner: the indicator less its margins, at
+            // least the 6-pixel arrow the base style draws (a theme's style sheet reports no size
+            // for it, and leaves the drawing to the base style). The caption stays centred, so
+            // both sides keep that room.
+            const int indicator = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+            side = std::max({side, indicator - 4, MenuArrowRoom});
+        }
+        return widest + 2 * side;
+    }
+};
+
 // A tool button that runs `act` but shows its own caption and hint, as the layout asks (a
 // default action would replace them with the action's own texts). A checkable action keeps
 // the button's down state in step with its checked state.
 QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint,
                         QAction* act = nullptr)
 {
-    auto* b = named(new QToolButton(bar), name);
+    auto* b = named(new CaptionButton(bar), name);
     if (act) {
         b->setCheckable(act->isCheckable());
         QObject::connect(b, &QToolButton::clicked, act, [act, b] {
@@ -58,8 +104,7 @@ QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption,
     // arrows do only what the window's key handling says.
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRaise(true);
-    // As narrow as the caption allows, so that the whole bar fits the default window width.
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 10);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bar->addWidget(b);
     return b;
 }
@@ -175,7 +220,10 @@ void MainWindow::createToolBar(QVBoxLayout* column)
                              QStringLiteral("アスペクト比のOn/Off"), ui.CheckBox_KeepAspect);
     ui.cbxStyle = named(new DropDownList(ui.ToolBar1), "cbxStyle");
     ui.cbxStyle->setToolTip(QStringLiteral("フォームスタイル"));
-    ui.cbxStyle->setFixedWidth(100);
+    // Wide enough for the longest style name in the style it has now (the box measures itself
+    // again when the style or font changes), so that every name shows whole.
+    ui.cbxStyle->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui.cbxStyle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ui.cbxStyle->setMaxVisibleItems(20);
     ui.cbxStyle->view()->setMinimumWidth(150);
     ui.ToolBar1->addWidget(ui.cbxStyle);
@@ -308,11 +356,8 @@ void MainWindow::createMenus()
     ui.pmenuVMR->setToolTipsVisible(true);
     ui.tbSelect->setMenu(ui.pmenuVMR);
     ui.tbSelect->setPopupMode(QToolButton::InstantPopup);
-    // Room for the widest mode name and the menu arrow.
-    int widest = 0;
-    for (const QAction* mode : ui.pmenuVMR->actions())
-        widest = std::max(widest, ui.tbSelect->fontMetrics().horizontalAdvance(mode->text()));
-    ui.tbSelect->setFixedWidth(widest + 22);
+    // Now sized for the widest mode name and the menu arrow.
+    ui.tbSelect->updateGeometry();
 
     ui.pMenuMain = named(new QMenu(this), "pMenuMain");
     const auto item = [this](QMenu* menu, const char* name, const QString& caption, QAction* runs = nullptr) {

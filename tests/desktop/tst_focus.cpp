@@ -1,6 +1,7 @@
 // Keyboard focus and clicks under a window manager, with real keys and clicks through the X
-// server: keys do what the window's key handling says wherever the focus is, and a left click
-// on the full-screen picture toggles play/pause as it does in the window.
+// server: keys do what the window's key handling says wherever the focus is, the focus rests on
+// the seek bar unless the user moves it, and a left click on the full-screen picture toggles
+// play/pause as it does in the window.
 #include "fixtures.h"
 #include "modalwatcher.h"
 
@@ -13,15 +14,32 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/system/profilefile.h"
+#include "themes/themes.h"
 #include "widgets/knob.h"
 
 class TestFocus : public QObject
 {
     Q_OBJECT
+public:
+    // What may move the keyboard focus on its own before the user presses keys.
+    enum class Before
+    {
+        Start,
+        OpenDialog,
+        ContextMenu,
+        CaptureModeMenu,
+        FullScreen
+    };
+    Q_ENUM(Before)
+
 private:
     std::unique_ptr<WindowFixture> m_fx;
 
@@ -33,6 +51,62 @@ private:
     }
 
     static void key(const char* name) { xwin::xdotool({"key", QString::fromLatin1(name)}); }
+
+    static void click(QWidget* widget, const char* button = "1")
+    {
+        const QPoint p = widget->mapToGlobal(widget->rect().center());
+        xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", button});
+    }
+
+    static void goThrough(MainWindow* w, Before before)
+    {
+        const MainWindowControls& ui = w->controls();
+        switch (before) {
+        case Before::Start:
+            break;
+        case Before::OpenDialog: {
+            // The dialog runs its own loop; it is closed from inside it.
+            ModalCloser dialog;
+            click(ui.tbOpen);
+            QTRY_VERIFY_NO_RETURN(dialog.seen && !QApplication::activeModalWidget());
+            break;
+        }
+        case Before::ContextMenu:
+            click(ui.Panel_Video, "3");
+            QTRY_VERIFY_NO_RETURN(ui.pMenuMain->isVisible());
+            key("Escape");
+            QTRY_VERIFY_NO_RETURN(!ui.pMenuMain->isVisible());
+            break;
+        case Before::CaptureModeMenu: {
+            // The button's menu runs its own loop; Escape is pressed from inside it.
+            bool seen = false;
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [&] {
+                if (ui.pmenuVMR->isVisible() && !seen) {
+                    seen = true;
+                    key("Escape");
+                }
+            });
+            closer.start(10);
+            click(ui.tbSelect);
+            QTRY_VERIFY_NO_RETURN(seen && !ui.pmenuVMR->isVisible());
+            break;
+        }
+        case Before::FullScreen: {
+            media::VideoWindow* v = w->session().videoRenderer()->window();
+            ui.acFull->trigger();
+            QTRY_VERIFY_NO_RETURN(v->isWindow() && v->isActiveWindow());
+            key("Escape");
+            QTRY_VERIFY_NO_RETURN(!v->isWindow());
+            // openbox does not hand the keyboard back by itself; the user clicks the window.
+            click(ui.stBar1);
+            break;
+        }
+        }
+        QTRY_COMPARE_NO_RETURN(QApplication::activeWindow(), static_cast<QWidget*>(w));
+    }
+
+    int storedStyle() const { return sys::ProfileFile(m_fx->iniPath()).readInteger("form", "style", -1); }
 
     static QString describe(const QWidget* widget)
     {
@@ -160,6 +234,83 @@ private Q_SLOTS:
         QTRY_VERIFY(w->controls().ComboBox1->view()->isVisible());
         key("Escape");
         QTRY_VERIFY(!w->controls().ComboBox1->view()->isVisible());
+    }
+
+    // The keys a list takes as a choice reach neither the style list nor the playlist unless the
+    // user put the focus there: not at start, not after a dialog, a menu or full screen. The
+    // seek bar has the focus and swallows them; the look, the stored style and the playlist's
+    // selection stay.
+    void listKeysChangeNothingUnlessTheUserChoseTheList_data()
+    {
+        QTest::addColumn<Before>("before");
+        QTest::newRow("at start") << Before::Start;
+        QTest::newRow("after the open dialog") << Before::OpenDialog;
+        QTest::newRow("after the context menu") << Before::ContextMenu;
+        QTest::newRow("after the capture mode menu") << Before::CaptureModeMenu;
+        QTest::newRow("after full screen") << Before::FullScreen;
+    }
+    void listKeysChangeNothingUnlessTheUserChoseTheList()
+    {
+        QFETCH(Before, before);
+        // A theme inside the list and the middle of three entries: every key would change one.
+        WindowFixture::writeFile(m_fx->iniPath(), "[form]\r\nstyle=3\r\n[keikoku]\r\nOnOff=0\r\n");
+        const QStringList entries = {fixturePath("long200.mp4"), fixturePath("clip720.mp4"),
+                                     fixturePath("long200.mp4")};
+        WindowFixture::writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
+        auto w = start();
+        const MainWindowControls& ui = w->controls();
+        QTRY_VERIFY(w->session().isPlaying());
+        ui.ComboBox1->setCurrentIndex(1);
+        const QString theme = w->themes().activeStyleName();
+        QCOMPARE(theme, ThemeManager::styleNames().at(3));
+        goThrough(w.get(), before);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.TrackBar1));
+        for (const char* name : {"Down", "Down", "End", "Up", "Home", "Prior", "Next"})
+            key(name);
+        settleKeys();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.TrackBar1));
+        QCOMPARE(w->themes().activeStyleName(), theme);
+        QCOMPARE(ui.cbxStyle->currentIndex(), 3);
+        QCOMPARE(ui.ComboBox1->currentIndex(), 1);
+        QVERIFY(!ui.cbxStyle->view()->isVisible() && !ui.ComboBox1->view()->isVisible());
+        QVERIFY(w->close());
+        QCOMPARE(storedStyle(), 3);
+    }
+
+    // A list the user put the focus on, by Tab or a click, chooses with the keys as it should.
+    void listChosenByTheUserTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("by Tab") << false;
+        QTest::newRow("by a click") << true;
+    }
+    void listChosenByTheUserTakesTheKeys()
+    {
+        QFETCH(bool, byClick);
+        auto w = start({fixturePath("clip720.mp4")});
+        QComboBox* box = w->controls().cbxStyle;
+        if (byClick) {
+            click(box);
+            QTRY_VERIFY(box->view()->isVisible());
+            key("Escape");
+            QTRY_VERIFY(!box->view()->isVisible());
+        } else {
+            for (int i = 0; i < 10 && QApplication::focusWidget() != box; ++i) {
+                key("Tab");
+                settleKeys();
+            }
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        const QStringList names = ThemeManager::styleNames();
+        key("Down");
+        QTRY_COMPARE(w->themes().activeStyleName(), names.at(1));
+        key("Down");
+        QTRY_COMPARE(w->themes().activeStyleName(), names.at(2));
+        key("End");
+        QTRY_COMPARE(w->themes().activeStyleName(), names.last());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        QVERIFY(w->close());
+        QCOMPARE(storedStyle(), int(names.size() - 1));
     }
 
     // A dial that has the focus still gets its keys, after the window's key handling.
