@@ -27,7 +27,8 @@ gst::ElementPtr openPulseSink(const QByteArray& device)
     // the sound far ahead in the server's buffer, the stream then reported times of thousands
     // of hours and took no more sound, so a seek or a rate change while playing silenced the
     // file for good. With a picture the pipeline keeps time by the system clock (chooseClock);
-    // sound alone keeps the stream's own clock, which is then not slaved at all.
+    // sound alone keeps the stream's own clock, which is then not slaved at all (and is
+    // started afresh before each flush instead, see FilterGraphImpl::restartAudioOutputs).
     gst_util_set_object_arg(G_OBJECT(sink.get()), "slave-method", "none");
     bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
     if (ok) {
@@ -123,6 +124,14 @@ bool AudioRenderer::reopenOutput()
         return false;
     gst_element_sync_state_with_parent(m_output.get());
     return true;
+}
+
+void AudioRenderer::restartOutput()
+{
+    if (m_silent || !m_output)
+        return;
+    gst_element_set_state(m_output.get(), GST_STATE_READY);
+    gst_element_sync_state_with_parent(m_output.get());
 }
 
 void AudioRenderer::setGain(double gain)

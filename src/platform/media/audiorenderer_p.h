@@ -23,6 +23,9 @@ public:
     AudioRenderer(gst::ElementPtr bin, QByteArray device);
     ~AudioRenderer() override;
 
+    // Starts the sound-server stream afresh (the sink through READY and back to the bin's
+    // state); the silent sink has no stream and is left alone.
+    void restartOutput();
     // Linear gain, 0 (silence) .. 1.
     void setGain(double gain);
     double gain() const;

@@ -90,6 +90,8 @@ private:
     void applyVolume();
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
+    // Starts every audio output's sound-server stream afresh (see seek).
+    void restartAudioOutputs();
     // The position inside the frame the video renderer shows, once a pause has cued it.
     std::optional<double> pausedFramePosition();
     // The first video renderer in the graph (optionally: that is connected), or nullptr.
@@ -130,6 +132,10 @@ private:
     // Set when running pauses: the position is then taken from the frame the pause leaves on
     // screen (see currentPosition).
     bool m_positionFromFrame = false;
+    // The sound-server stream's clock keeps the pipeline's time: there is no picture.
+    bool m_soundKeepsTime = false;
+    // An audio output may have played since its stream was last started afresh.
+    bool m_audioMayHavePlayed = false;
     // The pipeline's state before openSource started a source, to go back to on failure.
     GstState m_stateBeforeOpen = GST_STATE_NULL;
 };

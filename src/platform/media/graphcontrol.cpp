@@ -39,7 +39,8 @@ HResult FilterGraphImpl::setPipelineState(GstState state)
 void FilterGraphImpl::chooseClock()
 {
     GstPipeline* pipeline = GST_PIPELINE(m_pipeline.get());
-    if (firstVideoRenderer(true)) {
+    m_soundKeepsTime = !firstVideoRenderer(true);
+    if (!m_soundKeepsTime) {
         const gst::ObjectPtr<GstClock> clock(gst_system_clock_obtain(), gst::Ref::Adopt);
         gst_pipeline_use_clock(pipeline, clock.get());
     } else {
@@ -56,6 +57,7 @@ HResult FilterGraphImpl::run()
     chooseClock();
     m_cuedPosition.reset();
     m_positionFromFrame = false;
+    m_audioMayHavePlayed = true;
     const HResult hr = setPipelineState(GST_STATE_PLAYING);
     m_state = FilterState::Running;
     return hr;
@@ -180,10 +182,27 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
     return renderer->prerolledFrameStart(PauseCueTimeout);
 }
 
+// Where the sound-server stream keeps the pipeline's time (sound alone), a stream that has
+// played and is flushed by a seek sometimes came back with its clock stopped (pulsesink 1.22 on
+// libpulse 16.1: a clock reading of thousands of hours after the flush), and the position with
+// it, for good: a storm of rate changes on PipeWire did it about once in ten under load.
+// Starting the stream afresh (the sink through READY) before the flush never did, and costs
+// nothing heard there, as the clock waits for the new stream. With a picture the system clock
+// keeps time and the stream is not restarted (see openPulseSink).
+void FilterGraphImpl::restartAudioOutputs()
+{
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
+            audio->restartOutput();
+    m_audioMayHavePlayed = m_state == FilterState::Running;
+}
+
 HResult FilterGraphImpl::seek(double seconds, double rate)
 {
     m_bus->rearmErrorReport();
     const int mark = m_bus->asyncDoneCount();
+    if (m_soundKeepsTime && m_audioMayHavePlayed && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED)
+        restartAudioOutputs();
     // A cached frame on show gives way to the frame this seek cues, and to nothing older.
     VideoRendererImpl* renderer = firstVideoRenderer(true);
     if (renderer)
