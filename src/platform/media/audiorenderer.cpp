@@ -20,16 +20,6 @@ gst::ElementPtr openPulseSink(const QByteArray& device)
     // Writes of 40 ms rather than 10: a quarter of the wake-ups, here and in the sound server;
     // the buffer stays 200 ms long.
     g_object_set(sink.get(), "latency-time", gint64(40 * G_TIME_SPAN_MILLISECOND), nullptr);
-    // The stream is placed once when it starts (and after every flush) and its clock is not
-    // followed while it plays. The default, "skew", corrects the write position by every
-    // reading of that clock, and just after a flush libpulse 16.1's readings are unreliable
-    // (pulsesink 1.22 takes pa_stream_get_time as it comes): a correction taken from one put
-    // the sound far ahead in the server's buffer, the stream then reported times of thousands
-    // of hours and took no more sound, so a seek or a rate change while playing silenced the
-    // file for good. With a picture the pipeline keeps time by the system clock (chooseClock);
-    // sound alone keeps the stream's own clock, which is then not slaved at all (and is
-    // started afresh before each flush instead, see FilterGraphImpl::restartAudioOutputs).
-    gst_util_set_object_arg(G_OBJECT(sink.get()), "slave-method", "none");
     bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
     if (ok) {
         const gst::PadPtr pad(gst_element_get_static_pad(sink.get(), "sink"), gst::Ref::Adopt);
@@ -109,7 +99,21 @@ bool AudioRenderer::buildOutput()
     if (!gst_element_link(m_gainElement.get(), sink.get()))
         return false;
     m_output = std::move(sink);
+    setFollowsStreamClock(m_followsStreamClock);
     return true;
+}
+
+// Following the stream's clock ("skew", the sink's default) corrects the write position by
+// every reading of it, and just after a flush libpulse 16.1's readings are unreliable (pulsesink
+// 1.22 takes pa_stream_get_time as it comes): a correction taken from one put the sound far
+// ahead in the server's buffer, the stream then reported times of thousands of hours and took
+// no more sound, so a seek or a rate change while playing silenced the file for good. Not
+// following it ("none"), the stream is placed once when it starts and after each flush.
+void AudioRenderer::setFollowsStreamClock(bool follow)
+{
+    m_followsStreamClock = follow;
+    if (!m_silent && m_output)
+        gst_util_set_object_arg(G_OBJECT(m_output.get()), "slave-method", follow ? "skew" : "none");
 }
 
 bool AudioRenderer::reopenOutput()

@@ -23,6 +23,9 @@ public:
     AudioRenderer(gst::ElementPtr bin, QByteArray device);
     ~AudioRenderer() override;
 
+    // Whether the sink corrects its stream's place in the sound server by the stream's clock
+    // while it plays, when the pipeline keeps time by another clock (see the .cpp).
+    void setFollowsStreamClock(bool follow);
     // Starts the sound-server stream afresh (the sink through READY and back to the bin's
     // state); the silent sink has no stream and is left alone.
     void restartOutput();
@@ -51,6 +54,7 @@ private:
     gst::ElementPtr m_output;      // the sink
     gst::PadPtr m_input;
     bool m_silent = false;
+    bool m_followsStreamClock = true;
 };
 
 } // namespace media

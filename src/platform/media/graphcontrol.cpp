@@ -34,12 +34,18 @@ HResult FilterGraphImpl::setPipelineState(GstState state)
 // A graph with a picture keeps time by the system clock, and its sound output follows it (an
 // audio sink slaves to the pipeline's clock): a sound server's clock stands still while a stream
 // joining an idle output waits out the output's latency (1.5 s on a null sink), and the picture
-// stood still with it. Sound alone keeps the output's own clock, so that none of it is dropped
-// while the output starts.
+// stood still with it. The output places its stream by that clock when it starts and after each
+// flush, and does not follow its own stream's clock in between, whose readings after a flush can
+// be wild (AudioRenderer::setFollowsStreamClock): so seeks and rate changes keep the stream.
+// Sound alone keeps the output's own clock, so that none of it is dropped while the output
+// starts; its stream is started afresh before each flush instead (restartAudioOutputs).
 void FilterGraphImpl::chooseClock()
 {
     GstPipeline* pipeline = GST_PIPELINE(m_pipeline.get());
     m_soundKeepsTime = !firstVideoRenderer(true);
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()))
+            audio->setFollowsStreamClock(m_soundKeepsTime);
     if (!m_soundKeepsTime) {
         const gst::ObjectPtr<GstClock> clock(gst_system_clock_obtain(), gst::Ref::Adopt);
         gst_pipeline_use_clock(pipeline, clock.get());
@@ -185,10 +191,9 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
 // Where the sound-server stream keeps the pipeline's time (sound alone), a stream that has
 // played and is flushed by a seek sometimes came back with its clock stopped (pulsesink 1.22 on
 // libpulse 16.1: a clock reading of thousands of hours after the flush), and the position with
-// it, for good: a storm of rate changes on PipeWire did it about once in ten under load.
-// Starting the stream afresh (the sink through READY) before the flush never did, and costs
-// nothing heard there, as the clock waits for the new stream. With a picture the system clock
-// keeps time and the stream is not restarted (see openPulseSink).
+// it, for good. Starting the stream afresh (the sink through READY) before the flush never did,
+// and costs little heard there, as the clock waits for the new stream. With a picture the
+// system clock keeps time and the stream is not restarted (see chooseClock).
 void FilterGraphImpl::restartAudioOutputs()
 {
     for (const auto& filter : m_filters)
