@@ -153,8 +153,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!w->session().isPlaying());
             QTest::qWait(2000);
         }
-        if (w->session().isPlaying())
-            QVERIFY(playsFor(w.get(), 1.5) && soundNow(recorder));
+        if (w->session().isPlaying()) {
+            QVERIFY(playsFor(w.get(), 1.5));
+            QTRY_VERIFY(soundNow(recorder));
+        }
 
         const std::function<void()> act = [&] {
             switch (change) {
@@ -219,7 +221,11 @@ private Q_SLOTS:
               longestSilenceMs(recorder.left(), changed, until), expectedRate);
         const int allowed = w->session().hasPicture() ? AllowedSilenceMs : AllowedSilenceSoundAloneMs;
         QVERIFY2(silence <= allowed, qPrintable(QStringLiteral("%1 ms").arg(silence)));
-        QVERIFY(soundNow(recorder));
+        // And it stays: the next second holds no longer gap.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.left().size() >= until + MonitorSampleRate, 15000);
+        const int later = longestSilenceMs(recorder.left(), until, until + MonitorSampleRate);
+        qInfo("longest silence in the second after: %d ms", later);
+        QVERIFY2(later <= allowed, qPrintable(QStringLiteral("%1 ms in the second after").arg(later)));
     }
 };
 
