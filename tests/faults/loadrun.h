@@ -19,6 +19,7 @@
 #include <QProgressBar>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -31,6 +32,7 @@ struct Sample
     int done = 0;     // operations so far
     qint64 rssKb = 0; // VmRSS
     int fds = 0;      // entries of /proc/self/fd
+    QStringList fdTargets; // what they point at ("socket:[…]", "anon_inode:[eventfd]", paths)
     int queued = 0;   // events delivered before a marker posted at sampling time
     int failures = 0; // operations whose result did not show within their bound
 };
@@ -57,6 +59,27 @@ inline int openFds()
             ++n;
     ::closedir(dir);
     return n - 1; // the listing's own descriptor
+}
+
+// What each open descriptor points at, sorted: a failure can name what was left open.
+inline QStringList openFdTargets()
+{
+    QStringList targets;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return targets;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        char target[512];
+        const QByteArray link = QByteArray("/proc/self/fd/") + e->d_name;
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        if (n > 0)
+            targets << QString::fromLocal8Bit(target, int(n));
+    }
+    ::closedir(dir);
+    targets.sort();
+    return targets;
 }
 
 // How many events the UI thread delivers before one posted now reaches its receiver: what
@@ -128,6 +151,7 @@ public:
         s.queued = m_probe.measure();
         s.rssKb = residentKb();
         s.fds = openFds();
+        s.fdTargets = openFdTargets();
         s.failures = m_failures;
         return s;
     }

@@ -20,16 +20,20 @@ constexpr bool MemoryIsMeaningful = false;
 constexpr bool MemoryIsMeaningful = true;
 #endif
 // Descriptors above the warm-up count allowed at a sample: a pipeline being torn down or a sound
-// connection closing may still hold one or two for a moment. One descriptor kept per operation
-// passes this within the first batch.
-constexpr int FdSlack = 4;
+// connection closing may still hold one or two for a moment, and the paused picture's background
+// decoder (an idle-priority thread, starved on a busy machine) may open its pipeline's three or
+// four only after the warm-up. One descriptor kept per operation passes this within the first batch.
+constexpr int FdSlack = 8;
 // Events ahead of a marker in an idle queue: timers, repaints. A queue that grows by even one
 // event per operation passes this in the first batch.
 constexpr int QueueBound = 60;
 
 QString describe(const load::Sample& base, const load::Sample& s)
 {
-    return QStringLiteral("after %1 ops: RSS %2 -> %3 KiB, fds %4 -> %5, queued %6 -> %7, failures %8")
+    QStringList added = s.fdTargets;
+    for (const QString& target : base.fdTargets)
+        added.removeOne(target);
+    return QStringLiteral("after %1 ops: RSS %2 -> %3 KiB, fds %4 -> %5 (new: %9), queued %6 -> %7, failures %8")
         .arg(s.done)
         .arg(base.rssKb)
         .arg(s.rssKb)
@@ -37,7 +41,8 @@ QString describe(const load::Sample& base, const load::Sample& s)
         .arg(s.fds)
         .arg(base.queued)
         .arg(s.queued)
-        .arg(s.failures);
+        .arg(s.failures)
+        .arg(added.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -107,6 +112,9 @@ private Q_SLOTS:
         runner.pause();
         runner.window()->session().graph()->setCurrentPosition(0.5);
         QTRY_COMPARE(shownFrame(runner.window()), 15);
+        // The background decoder's pipeline belongs in the count the run is measured against.
+        (void)QTest::qWaitFor([&] { return runner.window()->session().videoRenderer()->frameCacheStats().prefetched > 0; },
+                              30000);
         // Twenty frames forward, twenty back: steps that decode and steps from the cache.
         run("steps", runner, 200, 4, [&](int i) { runner.step((i / 20) % 2 == 0); });
     }
