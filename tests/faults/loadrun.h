@@ -29,12 +29,12 @@ namespace load {
 
 struct Sample
 {
-    int done = 0;     // operations so far
-    qint64 rssKb = 0; // VmRSS
-    int fds = 0;      // entries of /proc/self/fd
+    int done = 0;          // operations so far
+    qint64 rssKb = 0;      // VmRSS
+    int fds = 0;           // entries of /proc/self/fd
     QStringList fdTargets; // what they point at ("socket:[…]", "anon_inode:[eventfd]", paths)
-    int queued = 0;   // events delivered before a marker posted at sampling time
-    int failures = 0; // operations whose result did not show within their bound
+    int queued = 0;        // events delivered before a marker posted at sampling time
+    int failures = 0;      // operations whose result did not show within their bound
 };
 
 inline qint64 residentKb()
@@ -48,20 +48,8 @@ inline qint64 residentKb()
     return -1;
 }
 
-inline int openFds()
-{
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    int n = 0;
-    while (const dirent* e = ::readdir(dir))
-        if (e->d_name[0] != '.')
-            ++n;
-    ::closedir(dir);
-    return n - 1; // the listing's own descriptor
-}
-
-// What each open descriptor points at, sorted: a failure can name what was left open.
+// What each open descriptor points at, sorted, the listing's own included: a failure can name
+// what was left open.
 inline QStringList openFdTargets()
 {
     QStringList targets;
@@ -80,6 +68,11 @@ inline QStringList openFdTargets()
     ::closedir(dir);
     targets.sort();
     return targets;
+}
+
+inline int openFds()
+{
+    return int(openFdTargets().size()) - 1; // the listing's own descriptor
 }
 
 // How many events the UI thread delivers before one posted now reaches its receiver: what

@@ -33,7 +33,8 @@ QString describe(const load::Sample& base, const load::Sample& s)
     QStringList added = s.fdTargets;
     for (const QString& target : base.fdTargets)
         added.removeOne(target);
-    return QStringLiteral("after %1 ops: RSS %2 -> %3 KiB, fds %4 -> %5 (new: %9), queued %6 -> %7, failures %8")
+    return QStringLiteral(
+               "after %1 ops: RSS %2 -> %3 KiB, fds %4 -> %5 (new: %9), queued %6 -> %7, failures %8")
         .arg(s.done)
         .arg(base.rssKb)
         .arg(s.rssKb)
@@ -113,8 +114,9 @@ private Q_SLOTS:
         runner.window()->session().graph()->setCurrentPosition(0.5);
         QTRY_COMPARE(shownFrame(runner.window()), 15);
         // The background decoder's pipeline belongs in the count the run is measured against.
-        (void)QTest::qWaitFor([&] { return runner.window()->session().videoRenderer()->frameCacheStats().prefetched > 0; },
-                              30000);
+        (void)QTest::qWaitFor(
+            [&] { return runner.window()->session().videoRenderer()->frameCacheStats().prefetched > 0; },
+            30000);
         // Twenty frames forward, twenty back: steps that decode and steps from the cache.
         run("steps", runner, 200, 4, [&](int i) { runner.step((i / 20) % 2 == 0); });
     }
