@@ -30,7 +30,16 @@ public:
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         m_bus.connect(Service, Path, Player, QStringLiteral("Seeked"), this, SLOT(seekedTo(qlonglong)));
     }
-    ~MprisClient() override { QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client")); }
+    ~MprisClient() override
+    {
+        // The subscriptions go first, while this receiver is whole: closing a connection that
+        // still delivers to a receiver being destroyed crashed in QtDBus's own thread (Qt 6.4).
+        m_bus.disconnect(Service, Path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                         QStringLiteral("PropertiesChanged"), this,
+                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        m_bus.disconnect(Service, Path, Player, QStringLiteral("Seeked"), this, SLOT(seekedTo(qlonglong)));
+        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client"));
+    }
 
     QDBusConnection& bus() { return m_bus; }
 
