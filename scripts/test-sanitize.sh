@@ -35,5 +35,7 @@ trap 'exit 143' TERM
 kv_env_start
 
 status=0
+rm -f "$build"/Testing/Temporary/LastTestsFailed.log # ctest leaves it when all pass
 ctest --test-dir "$build" --output-on-failure -j2 "$@" </dev/null || status=$?
+((status == 0)) || scripts/failure-summary.sh "$build"
 exit "$status"

@@ -19,7 +19,9 @@ trap 'exit 143' TERM
 kv_env_start
 
 status=0
+rm -f build/Testing/Temporary/LastTestsFailed.log # ctest leaves it when all pass
 ctest --test-dir build --output-on-failure -j2 "$@" </dev/null || status=$?
+((status == 0)) || scripts/failure-summary.sh build
 fuzz_seconds=${KINOVUE_FUZZ_SECONDS:-60}
 if (($# == 0 && fuzz_seconds > 0)); then
     scripts/fuzz.sh "$fuzz_seconds" || status=1

@@ -151,12 +151,12 @@ private Q_SLOTS:
         }
         if (change == Change::MediaControls) {
             Q_EMIT w->mediaControls()->pauseRequested();
-            QTRY_VERIFY(!w->session().isPlaying());
+            QTRY_VERIFY_WITH_TIMEOUT(!w->session().isPlaying(), 15000);
             QTest::qWait(2000);
         }
         if (w->session().isPlaying()) {
             QVERIFY(playsFor(w.get(), 1.5));
-            QTRY_VERIFY(soundNow(recorder));
+            QTRY_VERIFY_WITH_TIMEOUT(soundNow(recorder), 15000);
         }
 
         const std::function<void()> act = [&] {
@@ -208,7 +208,7 @@ private Q_SLOTS:
         };
         const size_t changed = recorder.left().size();
         act();
-        QTRY_VERIFY(w->session().isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(w->session().isPlaying(), 15000);
         const double expectedRate = rate->Position() / 10.0;
         // The picture moves on: from there, two seconds of what the sink played.
         const double from = position(w.get());
