@@ -187,8 +187,9 @@ void TestFrameCache::settledPauseFillsTheFramesBefore()
     QTRY_COMPARE(p.cued(), frame);
     // A second's worth of frames before it, decoded in the background; none of them shown. The
     // background decoder runs at idle priority: on a busy machine it gets the processor only
-    // now and then (over 10 s seen beside a sanitizer build).
-    QTRY_VERIFY_WITH_TIMEOUT(!p.renderer->frameCacheStats().prefetching, 60000);
+    // now and then (over 10 s seen beside a sanitizer build, about a minute with both cores
+    // kept busy by stress-ng).
+    QTRY_VERIFY_WITH_TIMEOUT(!p.renderer->frameCacheStats().prefetching, 180000);
     QVERIFY(p.renderer->frameCacheStats().prefetched >= 30);
     QCOMPARE(p.painted(), frame);
     // Thirty steps back: each frame painted as soon as the step returns, across the keyframe.

@@ -281,9 +281,13 @@ void TestGraphBuild::repeatedOpensLeakNothing()
     const int threads = entriesIn("/proc/self/task");
     for (int i = 0; i < 40; ++i)
         cycle();
-    // A leak shows as more threads; the first sample may still have caught threads of the
-    // last warm-up graph on their way out (seen in the sanitizer build: 11, then 4).
-    QTRY_VERIFY2(entriesIn("/proc/self/task") <= threads,
-                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(entriesIn("/proc/self/task")).arg(threads)));
-    QCOMPARE(entriesIn("/proc/self/fd"), fds);
+    // A leak shows as more threads or descriptors; the first samples may still have caught those
+    // of the last warm-up graph on their way out (seen in the sanitizer build: 11 threads, then 4;
+    // on a busy machine: 16 descriptors, then 14).
+    QTRY_VERIFY2(
+        entriesIn("/proc/self/task") <= threads,
+        qPrintable(QStringLiteral("%1 threads, %2 before").arg(entriesIn("/proc/self/task")).arg(threads)));
+    QTRY_VERIFY2(
+        entriesIn("/proc/self/fd") <= fds,
+        qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(entriesIn("/proc/self/fd")).arg(fds)));
 }

@@ -26,8 +26,13 @@ constexpr gint64 NearWork = 2 * GST_SECOND;
 constexpr gint64 Gap = 1000;
 // At most this many groups of pictures back per wish.
 constexpr int MaxRounds = 4;
-constexpr auto ShownTimeout = std::chrono::seconds(3);
-constexpr auto FrameTimeout = std::chrono::seconds(5);
+// Bounds on waiting for the frame on screen, for this pipeline to start and for each next
+// decoded frame: one that makes no progress for that long is given up on. At idle priority the
+// work gets the processor only when nothing else wants it, so on a busy machine its steps come
+// slowly but do come; a new wish ends any wait at once.
+constexpr auto ShownTimeout = std::chrono::seconds(10);
+constexpr auto StartTimeout = std::chrono::seconds(30);
+constexpr auto FrameTimeout = std::chrono::seconds(30);
 
 // The calling thread runs only when nothing else wants the processor (or, `idle` false, at
 // the normal policy again); threads it starts inherit it.
@@ -173,7 +178,7 @@ void Backfill::loop()
             dropPipeline(); // running, or nothing to decode: its memory goes
             continue;
         }
-        if (!ensurePipeline(uri))
+        if (!ensurePipeline(uri, generation))
             continue;
         if (const std::optional<FrameSpan> shown = waitForShown(position, cueMark, generation))
             fillBehind(*shown, generation);
@@ -238,7 +243,7 @@ bool Backfill::decodeBefore(gint64 end, quint64 generation)
                           std::max<gint64>(0, end - 1), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         return false;
     const gst::BusPtr bus(gst_element_get_bus(m_pipeline.get()), gst::Ref::Adopt);
-    const auto deadline = Clock::now() + FrameTimeout;
+    auto deadline = Clock::now() + FrameTimeout;
     bool decoded = false;
     while (!stale(generation) && Clock::now() < deadline) {
         const gst::SamplePtr sample(
@@ -255,6 +260,7 @@ bool Backfill::decodeBefore(gint64 end, quint64 generation)
             }
             continue;
         }
+        deadline = Clock::now() + FrameTimeout;
         const std::optional<FrameSpan> span = frameSpan(sample.get());
         if (!span)
             continue;
@@ -268,7 +274,7 @@ bool Backfill::decodeBefore(gint64 end, quint64 generation)
     return decoded;
 }
 
-bool Backfill::ensurePipeline(const QByteArray& uri)
+bool Backfill::ensurePipeline(const QByteArray& uri, quint64 generation)
 {
     if (m_pipelineUri == uri && (m_pipeline || m_failed))
         return bool(m_pipeline);
@@ -301,14 +307,31 @@ bool Backfill::ensurePipeline(const QByteArray& uri)
     const gst::BusPtr bus(gst_element_get_bus(pipeline.get()), gst::Ref::Adopt);
     gst_bus_set_sync_handler(bus.get(), idleThreads, nullptr, nullptr);
     m_pipeline = std::move(pipeline);
-    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ||
-        gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 5 * GST_SECOND) !=
-            GST_STATE_CHANGE_SUCCESS) {
+    const GstStateChangeReturn started =
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
+            ? GST_STATE_CHANGE_FAILURE
+            : waitStarted(generation);
+    if (started != GST_STATE_CHANGE_SUCCESS) {
         dropPipeline();
+        // Not started in time, or no longer wanted, is no fault of the file: the next wish
+        // tries again.
+        if (started != GST_STATE_CHANGE_FAILURE)
+            m_pipelineUri.clear();
         return false;
     }
     m_failed = false;
     return true;
+}
+
+GstStateChangeReturn Backfill::waitStarted(quint64 generation)
+{
+    const auto deadline = Clock::now() + StartTimeout;
+    for (;;) {
+        const GstStateChangeReturn state =
+            gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 50 * GST_MSECOND);
+        if (state != GST_STATE_CHANGE_ASYNC || stale(generation) || Clock::now() > deadline)
+            return state == GST_STATE_CHANGE_NO_PREROLL ? GST_STATE_CHANGE_SUCCESS : state;
+    }
 }
 
 void Backfill::dropPipeline()

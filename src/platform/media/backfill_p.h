@@ -71,7 +71,8 @@ private:
     // Decodes the frames that end at or before `end` from the keyframe before it into the
     // cache; false when nothing could be decoded.
     bool decodeBefore(gint64 end, quint64 generation);
-    bool ensurePipeline(const QByteArray& uri);
+    bool ensurePipeline(const QByteArray& uri, quint64 generation);
+    GstStateChangeReturn waitStarted(quint64 generation);
     void dropPipeline();
 
     FrameCache& m_cache;
