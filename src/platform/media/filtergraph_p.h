@@ -91,6 +91,7 @@ private:
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
     // Starts every audio output's sound-server stream afresh (see seek).
+    bool pipelineAtRest() const;
     void restartAudioOutputs();
     // The position inside the frame the video renderer shows, once a pause has cued it.
     std::optional<double> pausedFramePosition();

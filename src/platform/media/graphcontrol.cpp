@@ -194,6 +194,18 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
 // it, for good. Starting the stream afresh (the sink through READY) before the flush never did,
 // and costs little heard there, as the clock waits for the new stream. With a picture the
 // system clock keeps time and the stream is not restarted (see chooseClock).
+//
+// Only a pipeline at rest is touched: while it is still on its way back to running from the
+// last seek, the output's stream is the one started for that seek and has not played; and a
+// sink set back while its bin changed state asynchronously left that bin paused for good, with
+// the pipeline waiting for it (seen in quick rate changes: the position stood still).
+bool FilterGraphImpl::pipelineAtRest() const
+{
+    if (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark)
+        return false;
+    return gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC;
+}
+
 void FilterGraphImpl::restartAudioOutputs()
 {
     for (const auto& filter : m_filters)
@@ -206,7 +218,8 @@ HResult FilterGraphImpl::seek(double seconds, double rate)
 {
     m_bus->rearmErrorReport();
     const int mark = m_bus->asyncDoneCount();
-    if (m_soundKeepsTime && m_audioMayHavePlayed && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED)
+    if (m_soundKeepsTime && m_audioMayHavePlayed && GST_STATE(m_pipeline.get()) >= GST_STATE_PAUSED &&
+        pipelineAtRest())
         restartAudioOutputs();
     // A cached frame on show gives way to the frame this seek cues, and to nothing older.
     VideoRendererImpl* renderer = firstVideoRenderer(true);
