@@ -19,11 +19,14 @@ awk '
         print "[" test "] " line
         if (++printed >= 150) exit
     }
-    /^[0-9]+\/[0-9]+ Testing: / { test = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", test); n = 0 }
-    /FAIL!  :/ { for (i = 0; i < n; ++i) show(recent[i]); n = 0 }
-    /FAIL!  :|^   Loc: |ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|Received signal|QFATAL|Segmentation fault|SUMMARY: / {
+    /^[0-9]+\/[0-9]+ Testing: / { test = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", test); n = 0; failing = 0 }
+    # A QtTest failure, with the lines before it that say what was measured and its own
+    # indented lines (Actual, Expected, Loc).
+    /^FAIL!  :/ { for (i = 0; i < n; ++i) show(recent[i]); n = 0; failing = 1; show($0); next }
+    failing && /^   / { show($0); next }
+    { failing = 0 }
+    /ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|Received signal|QFATAL|Segmentation fault|SUMMARY: / {
         show($0); next
     }
-    # The two lines before a failure often say what was measured (QINFO, QDEBUG, QWARN).
-    /^(QINFO|QDEBUG|QWARN) / { if (n == 2) { recent[0] = recent[1]; n = 1 } recent[n++] = $0 }
+    /^(QINFO|QDEBUG) / { if (n == 2) { recent[0] = recent[1]; n = 1 } recent[n++] = $0 }
 ' "$log"
