@@ -90,8 +90,16 @@ private Q_SLOTS:
 
         server = std::make_unique<PulseServer>(env, QStringList{PulseServer::nullSink(2)});
         QVERIFY2(server->waitReady(), server->output().constData());
-        std::unique_ptr<Playback> tone = Playback::file(fixturePath("tone_left.wav"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->controls().pbarVolL->value() >= 45, 15000);
+        // The meter binds to the new server at its next attempt (every 2 s, later on a busy
+        // machine): a 2 s tone plays again and again until the meter shows it.
+        std::unique_ptr<Playback> tone;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (!tone || tone->finished())
+                    tone = Playback::file(fixturePath("tone_left.wav"));
+                return w->controls().pbarVolL->value() >= 45;
+            }(),
+            30000);
         QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
 
         w->playCurrentEntry();

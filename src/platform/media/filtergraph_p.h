@@ -90,8 +90,9 @@ private:
     void applyVolume();
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
-    // Starts every audio output's sound-server stream afresh (see seek).
+    // Whether the last seek has completed and no state change is on its way.
     bool pipelineAtRest() const;
+    // Starts every audio output's sound-server stream afresh (see seek).
     void restartAudioOutputs();
     // The position inside the frame the video renderer shows, once a pause has cued it.
     std::optional<double> pausedFramePosition();
