@@ -90,6 +90,8 @@ private:
     void applyVolume();
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
+    // A seek was asked for and the pipeline has not finished it (no ASYNC_DONE since).
+    bool seekInFlight() const;
     // Whether the last seek has completed and no state change is on its way.
     bool pipelineAtRest() const;
     // Starts every audio output's sound-server stream afresh (see seek).

@@ -163,7 +163,7 @@ double FilterGraphImpl::currentPosition()
         // not prerolled yet may still report where it was).
         return *m_cuedPosition;
     }
-    if (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark) {
+    if (seekInFlight()) {
         // The pipeline is flushing for a seek; it will be there soon.
         return *m_seekTarget;
     }
@@ -183,7 +183,7 @@ double FilterGraphImpl::currentPosition()
 std::optional<double> FilterGraphImpl::pausedFramePosition()
 {
     VideoRendererImpl* renderer = firstVideoRenderer(true);
-    if (!renderer || (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark))
+    if (!renderer || seekInFlight())
         return std::nullopt; // no picture, or a seek on its way decides the position
     return renderer->prerolledFrameStart(PauseCueTimeout);
 }
@@ -199,9 +199,14 @@ std::optional<double> FilterGraphImpl::pausedFramePosition()
 // last seek, the output's stream is the one started for that seek and has not played; and a
 // sink set back while its bin changed state asynchronously left that bin paused for good, with
 // the pipeline waiting for it (seen in quick rate changes: the position stood still).
+bool FilterGraphImpl::seekInFlight() const
+{
+    return m_seekTarget && m_bus->asyncDoneCount() == m_seekMark;
+}
+
 bool FilterGraphImpl::pipelineAtRest() const
 {
-    if (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark)
+    if (seekInFlight())
         return false;
     return gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC;
 }
@@ -261,8 +266,7 @@ bool FilterGraphImpl::stepTo(double seconds)
     VideoRendererImpl* renderer = firstVideoRenderer(true);
     const double length = duration();
     if (!renderer || m_rate <= 0 || length <= 0 || seconds > length - StepEndMargin ||
-        GST_STATE(m_pipeline.get()) != GST_STATE_PAUSED ||
-        (m_seekTarget && m_bus->asyncDoneCount() == m_seekMark))
+        GST_STATE(m_pipeline.get()) != GST_STATE_PAUSED || seekInFlight())
         return false;
     if (!renderer->stepForward(seconds, StepAhead))
         return false;
