@@ -6,9 +6,9 @@
 #include "capture/capturecontroller.h"
 #include "desktop/mediacontrols.h"
 #include "platform/audio/outputmeter.h"
+#include "platform/media/player.h"
 #include "platform/system/filesfolder.h"
 #include "platform/system/screensaver.h"
-#include "player/playersession.h"
 #include "playlist/dropfile.h"
 #include "playlist/playlist.h"
 #include "settings/aboutbox.h"
@@ -91,9 +91,10 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, cons
       m_themes(themeData), m_keyPreview(std::make_unique<KeyPreview>(this)),
       m_placement(new OuterPlacement(this)),
       m_capture(std::make_unique<capture::CaptureController>([this] { return outerBounds().topLeft(); })),
-      m_session(std::make_unique<PlayerSession>())
+      m_player(std::make_unique<media::Player>())
 {
-    connect(m_session.get(), &PlayerSession::ended, this, [this] { fileEnded(); });
+    connect(m_player.get(), &media::Player::ended, this, [this] { fileEnded(); });
+    connect(m_player.get(), &media::Player::errorOccurred, this, [this] { playbackFailed(); });
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
     m_playlist = std::make_unique<Playlist>(ui.ComboBox1, listPath());
@@ -320,7 +321,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
             const auto* mouse = static_cast<QMouseEvent*>(e);
             // A click is a left press and release over the panel, or over the picture on it,
             // which in full screen covers the screen and stands for the whole panel.
-            const bool fullScreen = m_session->isFullScreen();
+            const bool fullScreen = m_player->isFullScreen();
             if (mouse->button() == Qt::LeftButton && m_videoPressed &&
                 (fullScreen || ui.Panel_Video->rect().contains(mouse->position().toPoint())))
                 videoClicked();

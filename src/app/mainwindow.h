@@ -27,10 +27,14 @@ class OutputMeter;
 namespace capture {
 class CaptureController;
 enum class Mode;
-}
+} // namespace capture
 
 namespace desktop {
 class MediaControls;
+}
+
+namespace media {
+class Player;
 }
 
 namespace sys {
@@ -39,7 +43,6 @@ class ScreenSaverInhibitor;
 
 struct HandOverData;
 class OuterPlacement;
-class PlayerSession;
 class Playlist;
 
 // The main window: it builds the controls, owns the features (the player session, the playlist,
@@ -93,7 +96,7 @@ public:
 
     // --- State, for the program's entry and for tests ---
     const MainWindowControls& controls() const { return ui; }
-    PlayerSession& session() { return *m_session; }
+    media::Player& player() { return *m_player; }
     capture::CaptureController& captureController() { return *m_capture; }
     ThemeManager& themes() { return m_themes; }
     // The values of the settings file as they stand (written on close).
@@ -147,6 +150,10 @@ private:
     void seekBarMoved();
     // The file played to its end: the next entry plays.
     void fileEnded();
+    // The current entry could not be opened, or failed while playing: said, and it leaves the
+    // list.
+    void refuseCurrentEntry(const QString& path);
+    void playbackFailed();
     void videoPanelResized();
     void applyKeepAspect();
     void toggleAspectFromMenu();
@@ -210,7 +217,7 @@ private:
     std::unique_ptr<QObject> m_keyPreview;
     OuterPlacement* m_placement = nullptr; // a child object
     std::unique_ptr<capture::CaptureController> m_capture;
-    std::unique_ptr<PlayerSession> m_session;
+    std::unique_ptr<media::Player> m_player;
     std::unique_ptr<Playlist> m_playlist;
     std::unique_ptr<FileDropTarget> m_dropTarget;
     std::shared_ptr<audio::OutputMeter> m_meter;

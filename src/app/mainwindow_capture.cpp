@@ -3,7 +3,7 @@
 #include "capture/capturecontroller.h"
 #include "capture/capturewindow.h"
 #include "capture/hoverpreview.h"
-#include "player/playersession.h"
+#include "platform/media/player.h"
 #include "widgets/messages.h"
 
 #include <QAction>
@@ -54,10 +54,10 @@ void MainWindow::captureCommand()
 
 void MainWindow::captureAtPosition()
 {
-    if (!m_session->isOpen())
+    if (!m_player->isOpen())
         return;
     try {
-        m_capture->captureFrame(m_session->path(), m_session->position());
+        m_capture->captureFrame(m_player->path(), m_player->position());
     } catch (...) {
         reportError(errorText(std::current_exception()));
     }
@@ -66,9 +66,9 @@ void MainWindow::captureAtPosition()
 // Callers catch what the grab raises: the move handler discards it, the others report it.
 void MainWindow::previewFrameAt(double seconds)
 {
-    if (!m_session->isOpen())
+    if (!m_player->isOpen())
         return;
-    m_capture->previewFrame(m_session->path(), seconds);
+    m_capture->previewFrame(m_player->path(), seconds);
 }
 
 QAction* MainWindow::captureModeItem(capture::Mode mode) const
@@ -88,11 +88,11 @@ void MainWindow::chooseCaptureMode(capture::Mode mode, bool fromContextMenu)
 
 void MainWindow::progressBarEntered()
 {
-    if (!m_session->hasGraph())
+    if (m_player->state() == media::PlayerState::Closed)
         return;
     const QPoint cursor = QCursor::pos();
     m_capture->setLastHoverX(cursor.x());
-    if (!m_session->isOpen())
+    if (!m_player->isOpen())
         return;
     HoverPreview* preview = m_capture->preview();
     preview->show();
@@ -108,7 +108,7 @@ void MainWindow::progressBarEntered()
 void MainWindow::progressBarHovered(int x, int)
 {
     HoverPreview* preview = m_capture->existingPreview();
-    if (!m_session->hasGraph() || !preview || !preview->isVisible())
+    if (m_player->state() == media::PlayerState::Closed || !preview || !preview->isVisible())
         return;
     const QPoint cursor = QCursor::pos();
     // A purely vertical movement neither moves the preview nor grabs.
@@ -117,12 +117,12 @@ void MainWindow::progressBarHovered(int x, int)
     placePreview(preview, cursor, ui.ProgressBar1);
     // Every error here is discarded; the last x then stays, so the same x is tried again.
     try {
-        if (!m_session->hasGraph())
+        if (m_player->state() == media::PlayerState::Closed)
             return;
         const int width = ui.ProgressBar1->width();
         if (width == 0)
             return;
-        const double seconds = m_session->duration() * (double(x) / width);
+        const double seconds = m_player->duration() * (double(x) / width);
         previewFrameAt(seconds);
         m_capture->setLastHoverX(cursor.x());
     } catch (...) {

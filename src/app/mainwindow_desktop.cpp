@@ -3,8 +3,8 @@
 #include "app/mainwindow.h"
 
 #include "desktop/mediacontrols.h"
+#include "platform/media/player.h"
 #include "platform/system/screensaver.h"
-#include "player/playersession.h"
 #include "playlist/playlist.h"
 #include "widgets/knob.h"
 
@@ -38,13 +38,13 @@ void MainWindow::connectDesktop()
         std::make_unique<desktop::MediaControls>(QStringLiteral("kinovue"), std::move(identity));
     desktop::MediaControls* controls = m_mediaControls.get();
     controls->setPositionReader(
-        [this] { return std::llround(m_session->position() * MicrosecondsPerSecond); });
+        [this] { return std::llround(m_player->position() * MicrosecondsPerSecond); });
 
     // Every connection has the media controls as its context, so releaseDesktop() ends them all.
     const auto update = [this] { updateDesktop(); };
-    connect(m_session.get(), &PlayerSession::stateChanged, controls, update);
-    connect(m_session.get(), &PlayerSession::seeked, controls, [this] {
-        m_mediaControls->announceSeek(std::llround(m_session->position() * MicrosecondsPerSecond));
+    connect(m_player.get(), &media::Player::stateChanged, controls, update);
+    connect(m_player.get(), &media::Player::seeked, controls, [this] {
+        m_mediaControls->announceSeek(std::llround(m_player->position() * MicrosecondsPerSecond));
     });
     connect(ui.knbOnryo, &Knob::changed, controls, update);
     connect(ui.knbSokudo, &Knob::changed, controls, update);
@@ -69,7 +69,7 @@ void MainWindow::connectDesktop()
     });
     on(&MediaControls::quitRequested, [this] { close(); });
     on(&MediaControls::playPauseRequested, [this] {
-        if (m_session->isPlaying())
+        if (m_player->isPlaying())
             pause();
         else
             play();
@@ -80,7 +80,7 @@ void MainWindow::connectDesktop()
     on(&MediaControls::nextRequested, [this] { playNeighbourEntry(1); });
     on(&MediaControls::previousRequested, [this] { playNeighbourEntry(-1); });
     on(&MediaControls::seekRequested, [this](qint64 us) { mediaSeek(us); });
-    on(&MediaControls::positionRequested, [this](qint64 us) { m_session->seek(us / MicrosecondsPerSecond); });
+    on(&MediaControls::positionRequested, [this](qint64 us) { m_player->seek(us / MicrosecondsPerSecond); });
     on(&MediaControls::openUriRequested, [this](const QString& uri) { mediaOpenUri(uri); });
     // The dials' own change handling applies the value to the file.
     on(&MediaControls::volumeRequested,
@@ -108,25 +108,25 @@ void MainWindow::updateDesktop()
     if (!m_mediaControls || !m_screenSaver)
         return;
     // Sound alone never holds the screen on.
-    m_screenSaver->setInhibited(m_session->isPlaying() && m_session->hasPicture());
+    m_screenSaver->setInhibited(m_player->isPlaying() && m_player->hasPicture());
 
     desktop::PlayerState state;
-    state.status = m_session->isPlaying()  ? desktop::PlaybackStatus::Playing
-                   : m_session->isPaused() ? desktop::PlaybackStatus::Paused
-                                           : desktop::PlaybackStatus::Stopped;
-    if (m_session->isOpen()) {
+    state.status = m_player->isPlaying()  ? desktop::PlaybackStatus::Playing
+                   : m_player->isPaused() ? desktop::PlaybackStatus::Paused
+                                          : desktop::PlaybackStatus::Stopped;
+    if (m_player->isOpen()) {
         // A file opened since the last one was cleared is a new track.
         if (m_mediaControls->state().path.isEmpty())
             ++m_trackNumber;
         state.trackNumber = m_trackNumber;
-        state.path = m_session->path();
-        state.lengthUs = std::llround(m_session->duration() * MicrosecondsPerSecond);
+        state.path = m_player->path();
+        state.lengthUs = std::llround(m_player->duration() * MicrosecondsPerSecond);
     }
     state.volume = ui.knbOnryo->Position() / 100.0;
     state.rate = ui.knbSokudo->Position() / 10.0;
-    state.canPlay = m_session->hasVideo();
-    state.canPause = m_session->hasVideo();
-    state.canSeek = m_session->isOpen();
+    state.canPlay = m_player->state() != media::PlayerState::Closed;
+    state.canPause = m_player->state() != media::PlayerState::Closed;
+    state.canSeek = m_player->isOpen();
     state.canGoNext = ui.ComboBox1->count() > 0;
     state.canGoPrevious = state.canGoNext;
     m_mediaControls->setState(state);
@@ -134,15 +134,15 @@ void MainWindow::updateDesktop()
 
 void MainWindow::mediaSeek(qint64 offsetUs)
 {
-    if (!m_session->isOpen())
+    if (!m_player->isOpen())
         return;
-    const double target = m_session->position() + offsetUs / MicrosecondsPerSecond;
+    const double target = m_player->position() + offsetUs / MicrosecondsPerSecond;
     // Past the end is the next file, as when the file ends; before the start is the start.
-    if (target > m_session->duration()) {
+    if (target > m_player->duration()) {
         playNeighbourEntry(1);
         return;
     }
-    m_session->seek(std::max(0.0, target));
+    m_player->seek(std::max(0.0, target));
 }
 
 void MainWindow::mediaOpenUri(const QString& uri)

@@ -1,8 +1,8 @@
 // The rate and volume dials and the output level meter.
 #include "app/mainwindow.h"
 
+#include "platform/media/player.h"
 #include "player/dials.h"
-#include "player/playersession.h"
 #include "widgets/knob.h"
 
 #include "platform/audio/outputmeter.h"
@@ -36,18 +36,18 @@ void MainWindow::resetRateDial()
 
 void MainWindow::applyVolume(int v)
 {
-    if (!m_session->isOpen())
+    if (!m_player->isOpen())
         return;
-    m_session->setVolume(volumeForLevel(v));
+    m_player->setVolume(volumeForLevel(v));
     m_settings.volume = v;
     ui.knbOnryo->setToolTip(volumeHint(v));
 }
 
 void MainWindow::applyRate(int v)
 {
-    if (!m_session->isOpen())
+    if (!m_player->isOpen())
         return;
-    m_session->setRate(ui.knbSokudo->Position() / 10.0);
+    m_player->setRate(ui.knbSokudo->Position() / 10.0);
     m_settings.rate = v;
     ui.knbSokudo->setToolTip(rateHint(v / 10.0));
     ui.knbSokudo->setLineColor(ui.knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));

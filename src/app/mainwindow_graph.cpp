@@ -1,8 +1,8 @@
 // Opening a playlist entry, tearing the graph down, and the transport buttons.
 #include "app/mainwindow.h"
 
+#include "platform/media/player.h"
 #include "player/pathsplit.h"
-#include "player/playersession.h"
 #include "playlist/playlist.h"
 #include "widgets/knob.h"
 #include "widgets/messages.h"
@@ -20,22 +20,19 @@ void MainWindow::playCurrentEntry()
         return;
     clearGraph();
     const QString path = ui.ComboBox1->currentText();
-    if (!m_session->open(path, ui.Panel_Video, ui.CheckBox_KeepAspect->isChecked())) {
-        showInfoMessage(this, path + QLatin1Char('\r') + QStringLiteral("は開けません"));
-        ui.ComboBox1->removeItem(ui.ComboBox1->currentIndex());
-        ui.ComboBox1->setCurrentIndex(-1);
-        m_playlist->save();
+    if (!m_player->open(path, ui.Panel_Video, ui.CheckBox_KeepAspect->isChecked())) {
+        refuseCurrentEntry(path);
         return;
     }
 
     const PathParts parts = splitPath(path);
     setWindowTitle(parts.folder);
     setStatusText(2, parts.name);
-    const QSize size = m_session->videoSize();
+    const QSize size = m_player->videoSize();
     setStatusText(0, size.width() < 1 || size.height() < 1
                          ? QString()
                          : QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
-    const int seconds = static_cast<int>(m_session->duration()); // truncated
+    const int seconds = static_cast<int>(m_player->duration()); // truncated
     // A shorter range moves the bar's value into it; that is no seek of the new file.
     m_updatingBars = 1;
     ui.TrackBar1->setMaximum(seconds);
@@ -48,6 +45,28 @@ void MainWindow::playCurrentEntry()
     applyRate(ui.knbSokudo->Position());
 }
 
+void MainWindow::refuseCurrentEntry(const QString& path)
+{
+    showInfoMessage(this, path + QLatin1Char('\r') + QStringLiteral("は開けません"));
+    ui.ComboBox1->removeItem(ui.ComboBox1->currentIndex());
+    ui.ComboBox1->setCurrentIndex(-1);
+    m_playlist->save();
+}
+
+void MainWindow::playbackFailed()
+{
+    // As for a file that does not open: said once, and the entry leaves the list.
+    clearGraph();
+    m_updatingBars = 1;
+    ui.TrackBar1->setValue(0);
+    m_updatingBars = 0;
+    ui.ProgressBar1->setValue(0);
+    if (ui.ComboBox1->currentIndex() >= 0 && ui.ComboBox1->currentText() == m_player->path())
+        refuseCurrentEntry(m_player->path());
+    else
+        showInfoMessage(this, m_player->path() + QLatin1Char('\r') + QStringLiteral("は開けません"));
+}
+
 void MainWindow::entryChosen()
 {
     playCurrentEntry();
@@ -58,31 +77,31 @@ void MainWindow::clearGraph()
     ui.Timer1->stop();
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
-    m_session->clear();
+    m_player->clear();
 }
 
 void MainWindow::releaseGraph()
 {
     clearGraph();
-    m_session->close();
+    m_player->close();
 }
 
 void MainWindow::play()
 {
-    if (m_session->play())
+    if (m_player->play())
         ui.Timer1->start();
 }
 
 void MainWindow::pause()
 {
-    m_session->pause();
+    m_player->pause();
 }
 
 void MainWindow::stop()
 {
-    if (!m_session->hasGraph())
+    if (m_player->state() == media::PlayerState::Closed)
         return;
-    m_session->stop();
+    m_player->stop();
     m_updatingBars = 1;
     ui.TrackBar1->setValue(0);
     m_updatingBars = 0;

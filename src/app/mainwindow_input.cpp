@@ -1,9 +1,9 @@
 // Keys, wheel and clicks over the video: play/pause, frame steps, full screen.
 #include "app/mainwindow.h"
 
+#include "platform/media/player.h"
 #include "platform/media/videowindow.h"
 #include "player/framestep.h"
-#include "player/playersession.h"
 #include "widgets/knob.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ bool MainWindow::previewInput(QWidget* widget, QEvent* e)
             // The full-screen picture stands for the whole panel.
             bool fullScreen = false;
             if (widget == ui.Panel_Video)
-                fullScreen = m_session->isFullScreen();
+                fullScreen = m_player->isFullScreen();
             handleWheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->globalPosition().toPoint(),
                         fullScreen);
         }
@@ -68,20 +68,18 @@ void MainWindow::handleKey(int key, Qt::KeyboardModifiers shift)
         leaveFullScreen();
         return;
     }
-    if (!m_session->hasVideo())
+    if (m_player->state() == media::PlayerState::Closed)
         return;
     if (key == Qt::Key_Space) {
-        if (m_session->isPlaying())
+        if (m_player->isPlaying())
             pause();
         else
             play();
     }
     const double step = stepForModifiers(shift);
     m_userSeeking = 1;
-    if (m_session->isOpen() && (key == Qt::Key_Left || key == Qt::Key_Right)) {
-        const double t = m_session->position();
-        m_session->seek(stepTarget(t, key == Qt::Key_Left ? -step : step));
-    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right)
+        m_player->step(key == Qt::Key_Left ? -step : step);
     m_userSeeking = 0;
 }
 
@@ -91,19 +89,17 @@ void MainWindow::handleWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint
     const QPoint p = ui.Panel_Video->mapFromGlobal(mousePos);
     // Left and top edges inside, right and bottom edges outside.
     const bool inside = overVideo || ui.Panel_Video->rect().contains(p);
-    if (inside && m_session->hasVideo() && m_session->isOpen()) {
-        const double step = stepForModifiers(shift);
+    if (inside) {
         const int sign = (wheelDelta > 0) - (wheelDelta < 0);
-        const double t = m_session->position();
         // A forward turn steps back; every event is one step whatever its size.
-        m_session->seek(stepTarget(t, -sign * step));
+        m_player->step(-sign * stepForModifiers(shift));
     }
     m_userSeeking = 0;
 }
 
 void MainWindow::videoClicked()
 {
-    if (m_session->isPlaying())
+    if (m_player->isPlaying())
         pause();
     else
         play();
@@ -117,10 +113,10 @@ void MainWindow::videoPressed(Qt::MouseButton button)
 
 void MainWindow::toggleFullScreen()
 {
-    m_session->setFullScreen(!m_session->isFullScreen());
+    m_player->setFullScreen(!m_player->isFullScreen());
 }
 
 void MainWindow::leaveFullScreen()
 {
-    m_session->setFullScreen(false);
+    m_player->setFullScreen(false);
 }

@@ -1,7 +1,7 @@
 // The position display, the seek bar, and moving on at the end of a file.
 #include "app/mainwindow.h"
 
-#include "player/playersession.h"
+#include "platform/media/player.h"
 #include "player/timefmt.h"
 #include "playlist/playlist.h"
 
@@ -28,11 +28,11 @@ void MainWindow::updatePosition()
 {
     if (m_userSeeking == 1)
         return;
-    if (!m_session->isOpen())
+    if (!m_player->isOpen())
         return;
     m_updatingBars = 1;
-    const double duration = m_session->duration();
-    const double position = m_session->position();
+    const double duration = m_player->duration();
+    const double position = m_player->position();
     setStatusText(1, FormatHms(position) + QLatin1Char('/') + FormatHms(duration));
     ui.ProgressBar1->setValue(wholeSeconds(position));
     if (!IsSeekDragging(ui.TrackBar1))
@@ -45,7 +45,7 @@ void MainWindow::seekBarMoved()
     if (m_updatingBars == 1)
         return;
     m_userSeeking = 1;
-    m_session->seek(ui.TrackBar1->value());
+    m_player->seek(ui.TrackBar1->value());
     m_userSeeking = 0;
 }
 
@@ -62,10 +62,10 @@ void MainWindow::fileEnded()
 
 void MainWindow::progressBarPressed(Qt::MouseButtons buttons, int x)
 {
-    if (!(buttons & Qt::LeftButton) || !m_session->isOpen())
+    if (!(buttons & Qt::LeftButton) || !m_player->isOpen())
         return;
     const int width = ui.ProgressBar1->width();
     if (width <= 0)
         return;
-    m_session->seek(m_session->duration() * (double(x) / width));
+    m_player->seek(m_player->duration() * (double(x) / width));
 }

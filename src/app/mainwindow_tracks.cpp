@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "platform/media/filtergraph.h"
-#include "player/playersession.h"
+#include "platform/media/player.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,7 +33,7 @@ QString trackCaption(const TrackInfo& track, int number)
 
 void MainWindow::fillTrackMenus()
 {
-    const std::vector<TrackInfo> tracks = m_session->tracks();
+    const std::vector<TrackInfo> tracks = m_player->tracks();
     const struct
     {
         QMenu* menu;
@@ -59,7 +59,7 @@ void MainWindow::fillTrackMenus()
             anySelected |= track.selected;
             const TrackKind kind = m.kind;
             connect(a, &QAction::triggered, this,
-                    [this, kind, index] { m_session->selectTrack(kind, index); });
+                    [this, kind, index] { m_player->selectTrack(kind, index); });
             ++index;
         }
         if (m.kind == TrackKind::Subtitle) {
@@ -69,8 +69,8 @@ void MainWindow::fillTrackMenus()
             none->setChecked(!anySelected);
             none->setActionGroup(group);
             connect(none, &QAction::triggered, this,
-                    [this] { m_session->selectTrack(TrackKind::Subtitle, -1); });
-            m.menu->setEnabled(m_session->hasVideo());
+                    [this] { m_player->selectTrack(TrackKind::Subtitle, -1); });
+            m.menu->setEnabled(m_player->state() != media::PlayerState::Closed);
         } else {
             m.menu->setEnabled(index > 0);
         }

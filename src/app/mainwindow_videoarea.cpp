@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "capture/capturecontroller.h"
-#include "player/playersession.h"
+#include "platform/media/player.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,12 +13,12 @@ using namespace media;
 
 void MainWindow::videoPanelResized()
 {
-    m_session->setVideoRect(ui.Panel_Video->width(), ui.Panel_Video->height());
+    m_player->setVideoRect(ui.Panel_Video->width(), ui.Panel_Video->height());
 }
 
 void MainWindow::applyKeepAspect()
 {
-    m_session->setKeepAspect(ui.CheckBox_KeepAspect->isChecked());
+    m_player->setKeepAspect(ui.CheckBox_KeepAspect->isChecked());
 }
 
 void MainWindow::toggleAspectFromMenu()

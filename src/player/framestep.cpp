@@ -1,7 +1,5 @@
 #include "player/framestep.h"
 
-#include <cmath>
-
 double stepForModifiers(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::ShiftModifier)
@@ -11,15 +9,4 @@ double stepForModifiers(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::AltModifier)
         return 0.0333333;
     return 0.333333;
-}
-
-double stepTarget(double position, double step)
-{
-    const double target = position + step;
-    constexpr double frameRate = 30.0;
-    constexpr double tolerance = 1e-6;
-    const double boundary = std::ceil(target * frameRate) / frameRate;
-    if (boundary - target > 0 && boundary - target < tolerance)
-        return boundary;
-    return target;
 }

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(w->controls().knbOnryo->toolTip(), volumeHint(50));
         QCOMPARE(w->controls().knbSokudo->toolTip(), rateHint(1.0));
         QCOMPARE(w->controls().knbSokudo->lineColor(), QColor(0, 0, 0x80));
-        QCOMPARE(w->session().graph()->volume(), -1875L);
+        QCOMPARE(w->player().volume(), -1875L);
     }
 
     void middleButtonAndWheel()
@@ -74,13 +74,13 @@ private Q_SLOTS:
         w->controls().knbSokudo->setPosition(30);
         QCOMPARE(w->settings().rate, 30);
         QCOMPARE(w->controls().knbSokudo->lineColor(), QColor(255, 99, 71));
-        QCOMPARE(w->session().graph()->rate(), 3.0);
+        QCOMPARE(w->player().rate(), 3.0);
         // The middle button gives normal speed and silence.
         QTest::mouseClick(w->controls().knbSokudo, Qt::MiddleButton);
         QCOMPARE(w->controls().knbSokudo->Position(), 10);
         QTest::mouseClick(w->controls().knbOnryo, Qt::MiddleButton);
         QCOMPARE(w->controls().knbOnryo->Position(), 0);
-        QCOMPARE(w->session().graph()->volume(), -10000L);
+        QCOMPARE(w->player().volume(), -10000L);
         // One step per wheel event, whatever its size, limited to the range.
         w->volumeDialWheel(1);
         QCOMPARE(w->controls().knbOnryo->Position(), 5);
@@ -107,11 +107,11 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("long200.mp4")}, false);
         w->controls().knbSokudo->setPosition(50);
         QCOMPARE(w->settings().rate, 50);
-        QCOMPARE(w->session().graph()->rate(), 5.0);
+        QCOMPARE(w->player().rate(), 5.0);
         QTRY_VERIFY(position(w.get()) > 1.0);
         const double start = position(w.get());
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > start + 5.0, 30000);
-        QCOMPARE(w->session().graph()->rate(), 5.0);
+        QCOMPARE(w->player().rate(), 5.0);
     }
 
     void storedRateTakesEffectAtOpen()
@@ -119,10 +119,10 @@ private Q_SLOTS:
         // Applied right after playback starts, while the first frame may still be on its way.
         m_fx->writeFile(m_fx->iniPath(), "[video]\r\nsokudoVar=50\r\n[keikoku]\r\nOnOff=0\r\n");
         auto w = m_fx->create({fixturePath("long200.mp4")}, false);
-        QCOMPARE(w->session().graph()->rate(), 5.0);
+        QCOMPARE(w->player().rate(), 5.0);
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 5.0, 30000);
         // Still at the stored rate once it plays (the first frame did not reset it).
-        QCOMPARE(w->session().graph()->rate(), 5.0);
+        QCOMPARE(w->player().rate(), 5.0);
     }
 
     void meterShowsTheOutputLevel()

@@ -15,7 +15,7 @@ class TestFullScreen : public QObject
 private:
     std::unique_ptr<WindowFixture> m_fx;
 
-    static media::VideoWindow* video(MainWindow* w) { return w->session().videoRenderer()->window(); }
+    static QWidget* video(MainWindow* w) { return w->player().videoWidget(); }
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<WindowFixture>(); }
@@ -23,17 +23,17 @@ private Q_SLOTS:
     void middleClickEntersAndEscLeaves()
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
-        media::VideoWindow* v = video(w.get());
+        QWidget* v = video(w.get());
         const QRect windowed = v->geometry();
         QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
         QTRY_VERIFY(v->isWindow() && v->isVisible());
-        QVERIFY(w->session().graph()->videoWindow()->fullScreenMode());
+        QVERIFY(w->player().isFullScreen());
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
 
         // Keys over the full-screen picture reach the form.
-        const bool playing = w->session().isPlaying();
+        const bool playing = w->player().isPlaying();
         QTest::keyClick(v, Qt::Key_Space);
-        QCOMPARE(w->session().isPlaying(), !playing);
+        QCOMPARE(w->player().isPlaying(), !playing);
         // So does the wheel, anywhere on the picture.
         w->stop();
         sendWheel(v, QPoint(5, 5), -120, Qt::AltModifier);

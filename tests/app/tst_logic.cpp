@@ -1,8 +1,8 @@
 // Pure helpers of the main window: path splitting, time text, volume curve, hand-over record.
 #include "app/handover.h"
+#include "platform/media/subtitlefiles.h"
 #include "player/dials.h"
 #include "player/pathsplit.h"
-#include "player/subtitlefiles.h"
 #include "player/timefmt.h"
 #include "playlist/dropfile.h"
 
@@ -200,8 +200,8 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString& name : found)
             expected << folder.filePath(name);
-        QCOMPARE(sidecarSubtitleFiles(folder.filePath(media)), expected);
-        QVERIFY(sidecarSubtitleFiles(folder.filePath("missing/film.mkv")).isEmpty());
+        QCOMPARE(media::sidecarSubtitleFiles(folder.filePath(media)), expected);
+        QVERIFY(media::sidecarSubtitleFiles(folder.filePath("missing/film.mkv")).isEmpty());
     }
 };
 

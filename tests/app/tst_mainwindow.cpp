@@ -45,7 +45,7 @@ private Q_SLOTS:
         auto w = create();
         QCOMPARE(w->controls().ComboBox1->count(), 0);
         QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
-        QVERIFY(!w->session().graph());
+        QCOMPARE(w->player().state(), media::PlayerState::Closed);
         QVERIFY(w->controls().CheckBox_KeepAspect->isChecked());
         QVERIFY(w->controls().tbAspect->isChecked());
         QCOMPARE(w->controls().tbSelect->text(), QStringLiteral("VMR9"));
@@ -55,10 +55,10 @@ private Q_SLOTS:
         QCOMPARE(w->controls().knbSokudo->Position(), 10);
         QCOMPARE(w->controls().knbOnryo->Position(), 50);
         QVERIFY(w->settings().showNotice);
-        QVERIFY(!w->session().isOpen());
+        QVERIFY(!w->player().isOpen());
         // Transport without a graph does nothing.
         w->play();
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
         QVERIFY(!QFile::exists(m_fx->listPath()));
     }
 
@@ -169,11 +169,11 @@ private Q_SLOTS:
         auto w = create();
         QCOMPARE(WindowFixture::items(w->controls().ComboBox1), entries);
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 2);
-        QVERIFY(w->session().graph());
-        QCOMPARE(w->session().path(), entries[2]);
-        QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
-        QVERIFY(w->session().isPlaying());
-        QVERIFY(w->session().isOpen());
+        QVERIFY(w->player().state() != media::PlayerState::Closed);
+        QCOMPARE(w->player().path(), entries[2]);
+        QCOMPARE(w->player().state(), media::PlayerState::Playing);
+        QVERIFY(w->player().isPlaying());
+        QVERIFY(w->player().isOpen());
         QCOMPARE(w->statusText(0), QStringLiteral("1280×720"));
         QCOMPARE(w->statusText(2), QStringLiteral("clip720.mp4"));
         QCOMPARE(w->windowTitle(), QFileInfo(entries[2]).absolutePath());
@@ -192,7 +192,7 @@ private Q_SLOTS:
         const QStringList expected{fixturePath("clip_b.mp4"), args[0], args[1]};
         QCOMPARE(WindowFixture::items(w->controls().ComboBox1), expected);
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 2);
-        QCOMPARE(w->session().path(), args[1]);
+        QCOMPARE(w->player().path(), args[1]);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
     }
 
@@ -200,13 +200,13 @@ private Q_SLOTS:
     {
         quietNotice();
         auto w = create({fixturePath("audio.m4a")});
-        QVERIFY(w->session().graph());
+        QVERIFY(w->player().isOpen());
         QCOMPARE(w->statusText(0), QString());
         QCOMPARE(w->statusText(2), QStringLiteral("audio.m4a"));
         QCOMPARE(w->controls().TrackBar1->maximum(), 3);
-        const std::vector<std::shared_ptr<media::Pin>> pins = w->session().videoRenderer()->enumPins();
-        QCOMPARE(pins.size(), size_t(1));
-        QVERIFY(!pins[0]->connectedTo());
+        // No stream reached the picture.
+        QVERIFY(!w->player().hasPicture());
+        QCOMPARE(w->player().videoSize(), QSize(0, 0));
     }
 
     void fileThatCannotBeOpened_data()
@@ -244,18 +244,16 @@ private Q_SLOTS:
     {
         quietNotice();
         auto w = create({fixturePath("clip720.mp4")});
-        std::weak_ptr<media::Filter> first = w->session().videoRenderer();
-        std::weak_ptr<media::FilterGraph> firstGraph = w->session().graph();
+        const int first = w->player().pipelineGeneration();
         QVERIFY(w->addToPlaylist(fixturePath("clip_b.mp4")));
         w->playCurrentEntry();
-        QVERIFY(first.expired());
-        QVERIFY(firstGraph.expired());
+        QCOMPARE(w->player().pipelineGeneration(), first + 1);
         QCOMPARE(w->statusText(0), QStringLiteral("640×360"));
         // Selecting the playing entry again rebuilds it from the start.
-        std::weak_ptr<media::Filter> second = w->session().videoRenderer();
+        const int second = w->player().pipelineGeneration();
         w->entryChosen();
-        QVERIFY(second.expired());
-        QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
+        QCOMPARE(w->player().pipelineGeneration(), second + 1);
+        QCOMPARE(w->player().state(), media::PlayerState::Playing);
     }
 
     void stopShowsTheFirstFrame()
@@ -264,15 +262,13 @@ private Q_SLOTS:
         auto w = create({fixturePath("clip720.mp4")});
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QTRY_VERIFY(w->session().graph()->currentPosition() > 0.5);
+        QTRY_VERIFY(w->player().position() > 0.5);
         w->stop();
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
         QCOMPARE(w->controls().TrackBar1->value(), 0);
-        QCOMPARE(w->session().graph()->state(), media::FilterState::Stopped);
-        QCOMPARE(w->session().graph()->currentPosition(), 0.0);
-        auto* renderer = w->session().videoRenderer().get();
-        QVERIFY(renderer);
-        const QRect picture = renderer->window()->pictureRect();
+        QCOMPARE(w->player().state(), media::PlayerState::Stopped);
+        QCOMPARE(w->player().position(), 0.0);
+        const QRect picture = w->player().pictureRect();
         QVERIFY(!picture.isEmpty());
         QTRY_COMPARE(readBarcode(w->controls().Panel_Video->grab().toImage(), picture), 0);
     }
@@ -286,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(w->receiveHandOver(&data), 1L);
         QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{path});
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
-        QVERIFY(!w->session().graph());
+        QCOMPARE(w->player().state(), media::PlayerState::Closed);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({path}));
         const HandOverData empty{0, 0, nullptr};
         QCOMPARE(w->receiveHandOver(&empty), 1L);

@@ -41,10 +41,10 @@ private Q_SLOTS:
         QCOMPARE(stepForModifiers(Qt::AltModifier), 0.0333333);
         QCOMPARE(stepForModifiers(Qt::NoModifier), 0.333333);
         // No limiting: a step back from 0.2 s asks for a negative time.
-        QCOMPARE(stepTarget(0.2, -0.333333), 0.2 - 0.333333);
+        QCOMPARE(media::frameStepTarget(0.2, -0.333333), 0.2 - 0.333333);
         // From a frame boundary a one-frame step reaches the next boundary.
-        QCOMPARE(stepTarget(1.0, 0.0333333), 31 / 30.0);
-        QCOMPARE(stepTarget(1.01, 0.0333333), 1.01 + 0.0333333);
+        QCOMPARE(media::frameStepTarget(1.0, 0.0333333), 31 / 30.0);
+        QCOMPARE(media::frameStepTarget(1.01, 0.0333333), 1.01 + 0.0333333);
     }
 
     void statusTextAfterStopAndPause()
@@ -72,7 +72,7 @@ private Q_SLOTS:
     {
         auto w = stoppedOnClip();
         // The program's own move does not seek: the bar follows 2.5 s as 2, the position stays.
-        w->session().seek(2.5);
+        w->player().seek(2.5);
         w->updatePosition();
         QCOMPARE(w->controls().TrackBar1->value(), 2);
         QCOMPARE(position(w.get()), 2.5);
@@ -83,7 +83,7 @@ private Q_SLOTS:
         // While the thumb is held, the timer leaves it where the user put it.
         w->controls().TrackBar1->setSliderDown(true);
         w->controls().TrackBar1->setValue(1);
-        w->session().graph()->setCurrentPosition(2.5);
+        w->player().seek(2.5);
         w->updatePosition();
         QCOMPARE(w->controls().TrackBar1->value(), 1);
         QCOMPARE(w->controls().ProgressBar1->value(), 2);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         const int quarter = w->controls().ProgressBar1->width() / 4;
         QTest::mouseClick(w->controls().ProgressBar1, Qt::LeftButton, {}, QPoint(quarter, 5));
         const double expected =
-            w->session().duration() * (double(quarter) / w->controls().ProgressBar1->width());
+            w->player().duration() * (double(quarter) / w->controls().ProgressBar1->width());
         QVERIFY(qAbs(position(w.get()) - expected) < 0.5);
         QVERIFY(qAbs(expected - 50.0) < 1.0);
         // The right button does not seek.
@@ -126,13 +126,13 @@ private Q_SLOTS:
         const QString a = fixturePath("clip_b.mp4");
         auto w = m_fx->create({a, a});
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
-        std::weak_ptr<media::FilterGraph> first = w->session().graph();
+        const int first = w->player().pipelineGeneration();
         // The last entry ends: the first opens and plays.
-        QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->player().pipelineGeneration() != first, 10000);
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
-        QVERIFY(w->session().isPlaying());
-        std::weak_ptr<media::FilterGraph> second = w->session().graph();
-        QTRY_VERIFY_WITH_TIMEOUT(second.expired(), 10000);
+        QVERIFY(w->player().isPlaying());
+        const int second = w->player().pipelineGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(w->player().pipelineGeneration() != second, 10000);
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
         // The list file is not rewritten by advancing.
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({a, a}));
@@ -141,10 +141,10 @@ private Q_SLOTS:
     void singleEntryRepeats()
     {
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
-        std::weak_ptr<media::FilterGraph> first = w->session().graph();
-        QTRY_VERIFY_WITH_TIMEOUT(first.expired(), 10000);
+        const int first = w->player().pipelineGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(w->player().pipelineGeneration() != first, 10000);
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
-        QVERIFY(w->session().graph());
+        QVERIFY(w->player().isOpen());
     }
 
     void endOfStreamWithEmptyListClearsTheGraph()
@@ -152,8 +152,8 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
         w->controls().ComboBox1->clear();
         QTRY_VERIFY_WITH_TIMEOUT(!w->controls().Timer1->isActive(), 10000);
-        QVERIFY(w->session().graph());
-        QVERIFY(w->session().graph()->enumFilters().empty());
+        // Emptied, not released.
+        QCOMPARE(w->player().state(), media::PlayerState::Empty);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
     }
@@ -201,22 +201,22 @@ private Q_SLOTS:
     void spaceToggles()
     {
         auto w = stoppedOnClip();
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
         // A click on the picture toggles too.
         QTest::mouseClick(w->controls().Panel_Video, Qt::LeftButton, {},
                           w->controls().Panel_Video->rect().center());
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
     }
 
     void keysWithoutAFile()
     {
         auto w = m_fx->create();
         QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Backspace);
         QCOMPARE(w->controls().knbOnryo->Position(), 0);
         QTRY_VERIFY(w->isMinimized());
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QFETCH(int, dy);
         QFETCH(bool, steps);
         auto w = stoppedOnClip();
-        w->session().graph()->setCurrentPosition(1.0);
+        w->player().seek(1.0);
         const QPoint at =
             w->controls().Panel_Video->mapTo(w.get(), QPoint(10, w->controls().Panel_Video->height() + dy));
         QWidget* under = w->childAt(at);
@@ -266,34 +266,34 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         w->resize(900, 900); // a tall panel: letterboxing leaves bars above and below
-        auto* video = w->session().videoRenderer()->window();
+        auto* video = w->player().videoWidget();
         QTRY_COMPARE(video->size(), w->controls().Panel_Video->size());
         // The bars come once the stream's size is known (its first frame, on a streaming thread).
-        QTRY_VERIFY2(video->pictureRect().height() < video->height() - 50,
-                     qPrintable(QString::number(video->pictureRect().height())));
-        const QRect boxed = video->pictureRect();
+        QTRY_VERIFY2(w->player().pictureRect().height() < video->height() - 50,
+                     qPrintable(QString::number(w->player().pictureRect().height())));
+        const QRect boxed = w->player().pictureRect();
         QCOMPARE(qRound(double(boxed.width()) / boxed.height() * 9), 16);
         w->controls().tbAspect->click();
         QVERIFY(!w->controls().CheckBox_KeepAspect->isChecked());
-        QCOMPARE(video->pictureRect(), video->rect());
+        QCOMPARE(w->player().pictureRect(), video->rect());
         // The menu item mirrors the button and flips it back.
         w->prepareContextMenu();
         QVERIFY(!w->controls().pmAspectSel->isChecked());
         w->controls().pmAspectSel->trigger();
         QVERIFY(w->controls().CheckBox_KeepAspect->isChecked());
-        QCOMPARE(video->pictureRect(), boxed);
+        QCOMPARE(w->player().pictureRect(), boxed);
         // The state survives a new graph.
         w->controls().tbAspect->click();
         w->playCurrentEntry();
-        QCOMPARE(w->session().videoRenderer()->window()->pictureRect(), w->controls().Panel_Video->rect());
+        QCOMPARE(w->player().pictureRect(), w->controls().Panel_Video->rect());
     }
 
     void stormsAndOutOfRangeSeeksLeavePlaybackSound()
     {
         auto w = stoppedOnClip();
         // Before the start and past the end: passed on unchanged, nothing breaks.
-        w->session().graph()->setCurrentPosition(-5.0);
-        w->session().graph()->setCurrentPosition(w->session().duration() + 10.0);
+        w->player().seek(-5.0);
+        w->player().seek(w->player().duration() + 10.0);
         QWidget* under =
             w->childAt(w->controls().Panel_Video->mapTo(w.get(), w->controls().Panel_Video->rect().center()));
         QVERIFY(under);
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Right, Qt::ShiftModifier);
         QTRY_COMPARE(shownFrame(w.get()), 5);
         w->play();
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
     }
 
     void contextMenuShowsCaptureModeAndAspect()

@@ -76,7 +76,8 @@ private Q_SLOTS:
             after << (c == 'A' ? A : c == 'B' ? B : C);
         QFETCH(bool, written);
         auto w = withList(selected);
-        const auto graph = w->session().graph();
+        const int generation = w->player().pipelineGeneration();
+        const media::PlayerState state = w->player().state();
         forgetListFile();
         (up ? w->controls().tbUehe : w->controls().tbSitahe)->click();
         QCOMPARE(WindowFixture::items(w->controls().ComboBox1), after);
@@ -85,7 +86,8 @@ private Q_SLOTS:
         if (written)
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes(after));
         // Playback is not touched.
-        QCOMPARE(w->session().graph(), graph);
+        QCOMPARE(w->player().pipelineGeneration(), generation);
+        QCOMPARE(w->player().state(), state);
         // The context menu's items do the same.
         (up ? w->controls().pmSitahe : w->controls().pmUehe)->trigger();
         if (written)
@@ -118,13 +120,13 @@ private Q_SLOTS:
         w->removeEntry();
         QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, C}));
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
-        QCOMPARE(w->session().path(), C);
-        QCOMPARE(w->session().graph()->state(), media::FilterState::Running);
+        QCOMPARE(w->player().path(), C);
+        QCOMPARE(w->player().state(), media::PlayerState::Playing);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A, C}));
         // Removing the last entry selects the new last one.
         w->controls().pmSakujo->trigger();
         QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{A});
-        QCOMPARE(w->session().path(), A);
+        QCOMPARE(w->player().path(), A);
     }
 
     void removingTheOnlyEntryKeepsTheFileUntilClose()
@@ -134,7 +136,7 @@ private Q_SLOTS:
         ModalWatcher yes;
         w->removeEntry();
         QCOMPARE(w->controls().ComboBox1->count(), 0);
-        QVERIFY(!w->session().graph());
+        QCOMPARE(w->player().state(), media::PlayerState::Closed);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
         QVERIFY(w->close());
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({}));
@@ -147,7 +149,7 @@ private Q_SLOTS:
         w->controls().pmAllClear->trigger();
         QCOMPARE(yes.texts, QStringList{QStringLiteral("リストを全クリアしますが、いいですか？")});
         QCOMPARE(w->controls().ComboBox1->count(), 0);
-        QVERIFY(!w->session().graph());
+        QCOMPARE(w->player().state(), media::PlayerState::Closed);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), QByteArray());
     }
 
@@ -212,7 +214,7 @@ private Q_SLOTS:
         // Folders pass through like files.
         QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, B, QDir::tempPath(), C}));
         QCOMPARE(w->controls().ComboBox1->currentIndex(), 3);
-        QCOMPARE(w->session().path(), C);
+        QCOMPARE(w->player().path(), C);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
                  WindowFixture::listBytes({A, B, QDir::tempPath(), C}));
     }

@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         auto w = m_fx->create({fixturePath(file)});
         Knob* rate = w->controls().knbSokudo;
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 1.0 && soundNow(recorder), 15000);
 
         // What comes before the change, played on long enough to be heard.
@@ -146,15 +146,15 @@ private Q_SLOTS:
             dialKey(rate, Qt::Key_End);
         if (change == Change::BarClickPausedPlay || change == Change::StepThenPlay) {
             QTest::keyClick(w.get(), Qt::Key_Space);
-            QVERIFY(!w->session().isPlaying());
+            QVERIFY(!w->player().isPlaying());
             QTest::qWait(2000); // the user's pace: a while paused
         }
         if (change == Change::MediaControls) {
             Q_EMIT w->mediaControls()->pauseRequested();
-            QTRY_VERIFY_WITH_TIMEOUT(!w->session().isPlaying(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->player().isPlaying(), 15000);
             QTest::qWait(2000);
         }
-        if (w->session().isPlaying()) {
+        if (w->player().isPlaying()) {
             QVERIFY(playsFor(w.get(), 1.5));
             QTRY_VERIFY_WITH_TIMEOUT(soundNow(recorder), 15000);
         }
@@ -208,7 +208,7 @@ private Q_SLOTS:
         };
         const size_t changed = recorder.left().size();
         act();
-        QTRY_VERIFY_WITH_TIMEOUT(w->session().isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->player().isPlaying(), 15000);
         const double expectedRate = rate->Position() / 10.0;
         // The picture moves on: from there, two seconds of what the sink played.
         const double from = position(w.get());
@@ -220,7 +220,7 @@ private Q_SLOTS:
         const int silence = longestSilenceMs(recorder.left(), moved, until);
         qInfo("longest silence: %d ms once the picture moved on, %d ms from the change (rate %.1f)", silence,
               longestSilenceMs(recorder.left(), changed, until), expectedRate);
-        const int allowed = w->session().hasPicture() ? AllowedSilenceMs : AllowedSilenceSoundAloneMs;
+        const int allowed = w->player().hasPicture() ? AllowedSilenceMs : AllowedSilenceSoundAloneMs;
         QVERIFY2(silence <= allowed, qPrintable(QStringLiteral("%1 ms").arg(silence)));
         // And it stays: the next second holds no longer gap.
         QTRY_VERIFY_WITH_TIMEOUT(recorder.left().size() >= until + MonitorSampleRate, 15000);

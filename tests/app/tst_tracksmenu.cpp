@@ -26,15 +26,14 @@ int textIn(const QImage& image, QRect picture = {})
     return count;
 }
 
-VideoWindow* videoWindow(MainWindow* w)
+QWidget* videoWindow(MainWindow* w)
 {
-    return w->session().videoRenderer()->window();
+    return w->player().videoWidget();
 }
 
 int textShown(MainWindow* w)
 {
-    VideoWindow* v = videoWindow(w);
-    return textIn(v->grab().toImage(), v->pictureRect());
+    return textIn(videoWindow(w)->grab().toImage(), w->player().pictureRect());
 }
 
 // The menu as the user opens it.
@@ -64,8 +63,7 @@ QString checked(const QMenu* menu)
 void showAt(MainWindow* w, double seconds)
 {
     w->stop();
-    w->session().seek(seconds);
-    w->session().graph()->stopWhenReady();
+    w->player().seek(seconds);
 }
 
 } // namespace
@@ -105,7 +103,7 @@ private Q_SLOTS:
         QFETCH(QStringList, audio);
         QFETCH(QString, audioChecked);
         auto w = m_fx->create({fixturePath(fixture)});
-        QVERIFY(w->session().isOpen());
+        QVERIFY(w->player().isOpen());
 
         QStringList items;
         for (const QAction* a : w->controls().pMenuMain->actions())
@@ -137,8 +135,8 @@ private Q_SLOTS:
         openedMenu(w.get(), "pmenuSubtitles");
         w->findChild<QAction*>("pmSubtitleNone")->trigger();
         QTRY_COMPARE(textShown(w.get()), 0);
-        QVERIFY(!w->session().isPlaying());
-        QVERIFY(std::abs(w->session().position() - 1.05) < 0.05);
+        QVERIFY(!w->player().isPlaying());
+        QVERIFY(std::abs(w->player().position() - 1.05) < 0.05);
         QVERIFY(checked(openedMenu(w.get(), "pmenuSubtitles")) == QStringLiteral("なし"));
 
         w->findChild<QAction*>("pmSubtitle1")->trigger();
@@ -147,7 +145,7 @@ private Q_SLOTS:
 
         // In full screen the text is over the picture, at the picture's scale.
         w->controls().acFull->trigger();
-        VideoWindow* v = videoWindow(w.get());
+        QWidget* v = videoWindow(w.get());
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
         QTRY_VERIFY(textShown(w.get()) > 800);
         w->leaveFullScreen();
@@ -157,11 +155,11 @@ private Q_SLOTS:
         w->play();
         openedMenu(w.get(), "pmenuAudio");
         w->findChild<QAction*>("pmAudio2")->trigger();
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QCOMPARE(checked(openedMenu(w.get(), "pmenuAudio")), QStringLiteral("2: ja"));
 
         // The next file starts with its own defaults.
-        QVERIFY(w->session().open(mkv, w->controls().Panel_Video, true));
+        QVERIFY(w->player().open(mkv, w->controls().Panel_Video, true));
         QTRY_COMPARE(checked(openedMenu(w.get(), "pmenuAudio")), QStringLiteral("1: en"));
         QTRY_COMPARE(checked(openedMenu(w.get(), "pmenuSubtitles")), QStringLiteral("2: ja (Japanese)"));
     }

@@ -45,7 +45,10 @@ private:
 class PaintedFrames : public QObject
 {
 public:
-    explicit PaintedFrames(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    explicit PaintedFrames(const media::Player& player) : m_player(player), m_window(player.videoWidget())
+    {
+        m_window->installEventFilter(this);
+    }
     std::vector<int> frames;
 
 protected:
@@ -56,7 +59,7 @@ protected:
         m_grabbing = true;
         const QImage image = m_window->grab().toImage();
         m_grabbing = false;
-        const QRect picture = static_cast<media::VideoWindow*>(m_window)->pictureRect();
+        const QRect picture = m_player.pictureRect();
         frames.push_back(hasPicture(image, picture) ? readBarcode(image, picture) : -1);
         return false;
     }
@@ -76,6 +79,7 @@ private:
         return false;
     }
 
+    const media::Player& m_player;
     QWidget* m_window;
     bool m_grabbing = false;
 };
@@ -125,7 +129,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         auto w = m_fx->create({fixturePath("clip60.mp4")});
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QTRY_VERIFY(shownFrame(w.get()) >= 5);
         for (int run : {3, 7, 12, 5, 9, 17}) {
             const int from = shownFrame(w.get());
@@ -135,7 +139,7 @@ private Q_SLOTS:
             else
                 QTest::mouseClick(w->controls().Panel_Video, Qt::LeftButton, {},
                                   w->controls().Panel_Video->rect().center());
-            QVERIFY(!w->session().isPlaying());
+            QVERIFY(!w->player().isPlaying());
             const int captured = capturedFrame(w.get());
             QTRY_COMPARE(shownFrame(w.get()), captured);
             QCOMPARE(frameAt(position(w.get())), captured);
@@ -145,7 +149,7 @@ private Q_SLOTS:
             QTRY_COMPARE(shownFrame(w.get()), captured + 11);
             QCOMPARE(capturedFrame(w.get()), captured + 11);
             QTest::keyClick(w.get(), Qt::Key_Space);
-            QVERIFY(w->session().isPlaying());
+            QVERIFY(w->player().isPlaying());
         }
     }
 
@@ -201,7 +205,7 @@ private Q_SLOTS:
         QFETCH(bool, playing);
         auto w = m_fx->create({fixturePath("clip60.mp4")});
         for (int round = 0; round < 3; ++round) {
-            w->session().graph()->setCurrentPosition(1.0 + round * 0.3);
+            w->player().seek(1.0 + round * 0.3);
             if (!playing)
                 w->pause();
             for (int i = 0; i < 12; ++i) {
@@ -216,10 +220,10 @@ private Q_SLOTS:
                 QTRY_COMPARE(shownFrame(w.get()), 0);
             if (!playing)
                 QTest::keyClick(w.get(), Qt::Key_Space);
-            QVERIFY(w->session().isPlaying());
+            QVERIFY(w->player().isPlaying());
             QVERIFY2(playsOn(w.get(), 10), "after steps across the start");
         }
-        w->session().graph()->setCurrentPosition(w->session().duration() - 1.5);
+        w->player().seek(w->player().duration() - 1.5);
         if (!playing)
             w->pause();
         for (int i = 0; i < 12; ++i) {
@@ -270,9 +274,9 @@ private Q_SLOTS:
             QTest::qWait(i % 4 * 15);
         }
         w->controls().knbSokudo->setPosition(10);
-        if (!w->session().isPlaying())
+        if (!w->player().isPlaying())
             QTest::keyClick(w.get(), Qt::Key_Space);
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QVERIFY(playsOn(w.get(), 15));
         QTest::keyClick(w.get(), Qt::Key_Space);
         QTest::keyClick(w.get(), Qt::Key_Space);
@@ -292,8 +296,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, clip);
         auto w = m_fx->create({fixturePath(clip)}, false);
-        QVERIFY(w->session().isPlaying());
-        PaintedFrames painted(w->session().videoRenderer()->window());
+        QVERIFY(w->player().isPlaying());
+        PaintedFrames painted(w->player());
         // The window appears a while after the start, as when the other windows are built first.
         QTRY_VERIFY(position(w.get()) >= 0.25);
         w->show();
@@ -319,7 +323,7 @@ private Q_SLOTS:
         PulseServer server(env, {PulseServer::nullSink(2)});
         QVERIFY(server.waitReady());
         auto w = m_fx->create({fixturePath("clip60.mp4")}, false);
-        auto* video = w->session().videoRenderer()->window();
+        auto* video = w->player().videoWidget();
         PaintLog log(video);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));

@@ -376,8 +376,7 @@ private Q_SLOTS:
         WindowFixture fx;
         auto w = fx.create({fixturePath("clip720.mp4")});
         w->stop();
-        w->session().graph()->setCurrentPosition(2.0);
-        w->session().graph()->stopWhenReady();
+        w->player().seek(2.0);
         w->move(40, 30);
         w->controls().acSave->trigger();
         const CaptureWindow* form = w->captureController().captureWindow();

@@ -93,7 +93,7 @@ private Q_SLOTS:
         m_preview = w->captureController().preview();
         // After the window's creation, which sets mode 0.
         w->captureController().setMode(capture::Mode(mode));
-        QVERIFY(w->session().isOpen());
+        QVERIFY(w->player().isOpen());
         const int width = w->controls().ProgressBar1->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
@@ -106,7 +106,7 @@ private Q_SLOTS:
         // A sweep forward, a step back and a jump: each the frame under the pointer.
         for (int x : {width / 4, width / 4 + 1, width / 4 + 2, width / 4 + 9, width / 8, width - 1, 1}) {
             moveOnBar(w.get(), x);
-            const double t = w->session().duration() * (double(x) / width);
+            const double t = w->player().duration() * (double(x) / width);
             QCOMPARE(m_preview->LastGrabTime, t);
             QCOMPARE(shown(), frameAt(t));
             QCOMPARE(w->captureController().lastHoverX(), barPoint(w.get(), x).x());
@@ -114,7 +114,7 @@ private Q_SLOTS:
         leaveBar(w.get());
         QVERIFY(!m_preview->isVisible());
         // The next visit shows the previous frame until its own grab replaces it.
-        QCOMPARE(shown(), frameAt(w->session().duration() / width));
+        QCOMPARE(shown(), frameAt(w->player().duration() / width));
     }
 
     // Interlaced video previews in the renderer modes as the frame under the pointer, widened to
@@ -126,7 +126,7 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("interlaced.mp4")});
         m_preview = w->captureController().preview();
         w->captureController().setMode(capture::Mode(mode));
-        QVERIFY(w->session().isOpen());
+        QVERIFY(w->player().isOpen());
         const int width = w->controls().ProgressBar1->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
@@ -138,7 +138,7 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(picture.size(), QSize(853, 480));
-            QCOMPARE(readBarcode(picture), frameAt(w->session().duration() * (double(x) / width)));
+            QCOMPARE(readBarcode(picture), frameAt(w->player().duration() * (double(x) / width)));
             QVERIFY2(combing(picture) < 8, qPrintable(QString::number(combing(picture))));
         }
     }
@@ -173,7 +173,7 @@ private Q_SLOTS:
         w->controls().ProgressBar1->setFixedWidth(759);
         QTRY_COMPARE(w->controls().ProgressBar1->width(), 759);
         enterBar(w.get(), 500);
-        const double duration = w->session().duration();
+        const double duration = w->player().duration();
         QVERIFY(qAbs(duration - 200.0) < 0.1);
         const int grabs = m_preview->GrabCount;
         moveOnBar(w.get(), x);
@@ -203,8 +203,8 @@ private Q_SLOTS:
         auto w = m_fx->create({notMedia});
         m_preview = w->captureController().preview();
         QCOMPARE(watcher.texts, QStringList{notMedia + QStringLiteral("\rは開けません")});
-        QVERIFY(w->session().graph());
-        QVERIFY(!w->session().isOpen());
+        QVERIFY(w->player().state() != media::PlayerState::Closed);
+        QVERIFY(!w->player().isOpen());
         enterBar(w.get(), 50);
         QCOMPARE(w->captureController().lastHoverX(), barPoint(w.get(), 50).x());
         moveOnBar(w.get(), 60);
@@ -230,10 +230,10 @@ private Q_SLOTS:
 
         w->addToPlaylist(fixturePath("clip_b.mp4"));
         w->playCurrentEntry();
-        QCOMPARE(w->session().path(), fixturePath("clip_b.mp4"));
+        QCOMPARE(w->player().path(), fixturePath("clip_b.mp4"));
         moveOnBar(w.get(), 200);
         QCOMPARE(m_preview->Image2->picture().size(), QSize(640, 360));
-        QCOMPARE(shown(), frameAt(w->session().duration() * 200.0 / w->controls().ProgressBar1->width()));
+        QCOMPARE(shown(), frameAt(w->player().duration() * 200.0 / w->controls().ProgressBar1->width()));
     }
 
     // The playing file removed from disk: the grab fails quietly, the last frame stays.

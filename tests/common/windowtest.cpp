@@ -40,16 +40,14 @@ QStringList WindowFixture::items(const QComboBox* box)
 
 int shownFrame(MainWindow* w)
 {
-    if (!w->session().videoRenderer())
+    const QWidget* video = w->player().videoWidget();
+    if (!video || !video->isVisible())
         return -1;
-    const auto* renderer = w->session().videoRenderer().get();
-    if (!renderer || !renderer->window() || !renderer->window()->isVisible())
-        return -1;
-    const QRect picture = renderer->window()->pictureRect().translated(renderer->window()->pos());
+    const QRect picture = w->player().pictureRect().translated(video->pos());
     return readBarcode(w->controls().Panel_Video->grab().toImage(), picture);
 }
 
 double position(MainWindow* w)
 {
-    return w->session().graph() ? w->session().graph()->currentPosition() : -1;
+    return w->player().isOpen() ? w->player().position() : -1;
 }

@@ -93,7 +93,7 @@ private:
             break;
         }
         case Before::FullScreen: {
-            media::VideoWindow* v = w->session().videoRenderer()->window();
+            QWidget* v = w->player().videoWidget();
             ui.acFull->trigger();
             QTRY_VERIFY_NO_RETURN(v->isWindow() && v->isActiveWindow());
             key("Escape");
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void spaceOnlyTogglesWhereverTheFocusIs()
     {
         auto w = start({fixturePath("long200.mp4")});
-        QTRY_VERIFY(w->session().isPlaying());
+        QTRY_VERIFY(w->player().isPlaying());
         QTRY_VERIFY(position(w.get()) > 0.2);
         ModalCloser dialog;
         QList<QWidget*> ring = tabRing();
@@ -209,13 +209,13 @@ private Q_SLOTS:
             const QString at = describe(QApplication::focusWidget());
             key("space");
             settleKeys();
-            QVERIFY2(!w->session().isPlaying(), qPrintable(at));
+            QVERIFY2(!w->player().isPlaying(), qPrintable(at));
             QVERIFY2(!dialog.seen, qPrintable(at));
             QVERIFY2(!w->controls().ComboBox1->view()->isVisible(), qPrintable(at));
             // Paused where it was, not stopped and rewound.
             QVERIFY2(position(w.get()) > 0.2, qPrintable(at));
             key("space");
-            QTRY_VERIFY2(w->session().isPlaying(), qPrintable(at));
+            QTRY_VERIFY2(w->player().isPlaying(), qPrintable(at));
         }
     }
 
@@ -223,12 +223,12 @@ private Q_SLOTS:
     void playlistListDoesNotPopUpOnSpace()
     {
         auto w = start({fixturePath("long200.mp4")});
-        QTRY_VERIFY(w->session().isPlaying());
+        QTRY_VERIFY(w->player().isPlaying());
         w->controls().ComboBox1->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->controls().ComboBox1));
         key("space");
         settleKeys();
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
         QVERIFY(!w->controls().ComboBox1->view()->isVisible());
         key("alt+Down");
         QTRY_VERIFY(w->controls().ComboBox1->view()->isVisible());
@@ -259,7 +259,7 @@ private Q_SLOTS:
         WindowFixture::writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
         auto w = start();
         const MainWindowControls& ui = w->controls();
-        QTRY_VERIFY(w->session().isPlaying());
+        QTRY_VERIFY(w->player().isPlaying());
         ui.ComboBox1->setCurrentIndex(1);
         const QString theme = w->themes().activeStyleName();
         QCOMPARE(theme, ThemeManager::styleNames().at(3));
@@ -317,7 +317,7 @@ private Q_SLOTS:
     void keysReachFocusedDial()
     {
         auto w = start({fixturePath("clip720.mp4")});
-        QTRY_VERIFY(w->session().isPlaying());
+        QTRY_VERIFY(w->player().isPlaying());
         w->pause();
         Knob* dial = w->controls().knbOnryo;
         const QPoint face = dial->mapToGlobal(dial->rect().center() + QPoint(0, -12));
@@ -329,15 +329,15 @@ private Q_SLOTS:
         QTRY_COMPARE(dial->Position(), before + 1);
         // The window stepped ten frames forward too (paused, so only the step moves it).
         QTRY_VERIFY2(position(w.get()) > t + 0.3, qPrintable(QString::number(position(w.get()) - t)));
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
     }
 
     // A left click on the full-screen picture toggles play/pause, as in the window.
     void leftClickOnFullScreenPictureToggles()
     {
         auto w = start({fixturePath("clip720.mp4")});
-        QTRY_VERIFY(w->session().isPlaying());
-        media::VideoWindow* v = w->session().videoRenderer()->window();
+        QTRY_VERIFY(w->player().isPlaying());
+        QWidget* v = w->player().videoWidget();
         w->controls().acFull->trigger();
         QTRY_VERIFY(v->isWindow() && v->isVisible());
         QTRY_COMPARE(xwin::outerRect(v), v->screen()->geometry());
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(!w->controls().Panel_Video->rect().contains(w->controls().Panel_Video->mapFromGlobal(p)));
         for (const bool expected : {false, true}) {
             xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
-            QTRY_COMPARE(w->session().isPlaying(), expected);
+            QTRY_COMPARE(w->player().isPlaying(), expected);
         }
         key("Escape");
         QTRY_VERIFY(!v->isWindow());

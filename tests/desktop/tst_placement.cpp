@@ -237,7 +237,7 @@ private Q_SLOTS:
         // The main window flush with the screen's right edge.
         writeBounds(screenRect().width() - 750, 300, 750, 500);
         auto w = start({fixturePath("clip720.mp4")});
-        QTRY_VERIFY(w->session().isOpen());
+        QTRY_VERIFY(w->player().isOpen());
         xwin::xdotool({"mousemove", "100", "100"});
         const QProgressBar* bar = w->controls().ProgressBar1;
         const QPoint target = bar->mapToGlobal(QPoint(bar->width() - fromRight, bar->height() / 2));

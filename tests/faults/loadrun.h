@@ -156,10 +156,8 @@ public:
         m_window->controls().ComboBox1->setCurrentIndex(index);
         m_window->entryChosen();
         MainWindow* w = m_window.get();
-        const bool shown =
-            barcoded ? QTest::qWaitFor([&] { return shownFrame(w) >= 0; }) : QTest::qWaitFor([&] {
-                return w->session().graph() && w->session().graph()->videoSize().width() > 0;
-            });
+        const bool shown = barcoded ? QTest::qWaitFor([&] { return shownFrame(w) >= 0; })
+                                    : QTest::qWaitFor([&] { return w->player().videoSize().width() > 0; });
         if (!shown)
             ++m_failures;
     }

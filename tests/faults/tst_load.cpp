@@ -111,12 +111,11 @@ private Q_SLOTS:
         load::Runner runner({fixturePath("clip_b.mp4")});
         runner.open(0);
         runner.pause();
-        runner.window()->session().graph()->setCurrentPosition(0.5);
+        runner.window()->player().seek(0.5);
         QTRY_COMPARE(shownFrame(runner.window()), 15);
         // The background decoder's pipeline belongs in the count the run is measured against.
-        (void)QTest::qWaitFor(
-            [&] { return runner.window()->session().videoRenderer()->frameCacheStats().prefetched > 0; },
-            30000);
+        (void)QTest::qWaitFor([&] { return runner.window()->player().frameCacheStats().prefetched > 0; },
+                              30000);
         // Twenty frames forward, twenty back: steps that decode and steps from the cache.
         run("steps", runner, 200, 4, [&](int i) { runner.step((i / 20) % 2 == 0); });
     }

@@ -27,12 +27,12 @@ int sinkInputs()
 
 long graphVolume(MainWindow* w)
 {
-    return w->session().graph() ? w->session().graph()->volume() : 1;
+    return w->player().state() != media::PlayerState::Closed ? w->player().volume() : 1;
 }
 
 QSize nativeSize(MainWindow* w)
 {
-    return w->session().graph() ? w->session().graph()->videoSize() : QSize(0, 0);
+    return w->player().videoSize();
 }
 
 } // namespace
@@ -81,7 +81,7 @@ private Q_SLOTS:
         server->kill();
         const double killedAt = position(w.get());
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > killedAt + 1.0, 10000);
-        QCOMPARE(w->session().path(), m_media.path("tone10.mp4"));
+        QCOMPARE(w->player().path(), m_media.path("tone10.mp4"));
         // The window answers: a wheel turn on the volume dial reaches the graph.
         const int level = w->controls().knbOnryo->Position();
         w->volumeDialWheel(-120);
@@ -133,18 +133,18 @@ private Q_SLOTS:
             QFile f(victim);
             QVERIFY(f.resize(f.size() / 3));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), next, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->player().path(), next, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 0.3, 10000);
         // The next round comes back to the changed entry.
-        QTRY_VERIFY_WITH_TIMEOUT(w->session().path() != next || !watcher.texts.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->player().path() != next || !watcher.texts.isEmpty(), 20000);
         if (remove) {
             QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{victim + QStringLiteral("\rは開けません")},
                                       10000);
             QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{next});
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({next}));
         } else {
-            QCOMPARE(w->session().path(), victim);
-            QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), next, 20000);
+            QCOMPARE(w->player().path(), victim);
+            QTRY_COMPARE_WITH_TIMEOUT(w->player().path(), next, 20000);
             QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(QLatin1Char('\n'))));
         }
     }
@@ -158,14 +158,13 @@ private Q_SLOTS:
         QCOMPARE(w->statusText(0), QStringLiteral("320×240"));
         QTRY_COMPARE_WITH_TIMEOUT(nativeSize(w.get()), QSize(640, 360), 10000);
         w->pause();
-        QCOMPARE(mediatest::currentImage(*w->session().graph()).size(), QSize(640, 360));
-        const auto* window = w->session().videoRenderer()->window();
-        const QRect picture = window->pictureRect();
+        QCOMPARE(w->player().currentImage().size(), QSize(640, 360));
+        const QRect picture = w->player().pictureRect();
         QVERIFY2(qAbs(double(picture.width()) / picture.height() - 16.0 / 9.0) < 0.05,
                  qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
         QTRY_VERIFY(shownFrame(w.get()) >= 0);
         w->play();
-        QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), next, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->player().path(), next, 15000);
     }
 };
 

@@ -15,14 +15,14 @@
 namespace mediatest {
 
 // A graph with a VMR-7 renderer that has rendered `fixture`, as the player builds it.
-struct Player
+struct GraphFixture
 {
     std::shared_ptr<media::FilterGraph> graph = media::FilterGraph::create();
     std::shared_ptr<media::VideoRenderer> renderer =
         media::VideoRenderer::create(media::VideoRendererKind::Vmr7);
     media::HResult rendered = media::E_FAIL;
 
-    explicit Player(const QString& fixture = {})
+    explicit GraphFixture(const QString& fixture = {})
     {
         graph->addFilter(renderer, QStringLiteral("Video Mix Renderer"));
         if (!fixture.isEmpty())

@@ -5,17 +5,17 @@
 #include "platform/media/videowindow.h"
 
 using namespace media;
-using mediatest::Player;
+using mediatest::GraphFixture;
 
 namespace {
 
 // A rendered clip720.mp4 (30 fps, a keyframe every 30 frames) whose window is shown at
 // `size`, as the player shows it; an empty size leaves the window hidden (native frames).
-struct ShownPlayer : Player
+struct ShownPlayer : GraphFixture
 {
     QWidget owner;
 
-    explicit ShownPlayer(QSize size = {320, 180}) : Player("clip720.mp4")
+    explicit ShownPlayer(QSize size = {320, 180}) : GraphFixture("clip720.mp4")
     {
         if (size.isEmpty())
             return;
@@ -138,7 +138,8 @@ void TestFrameCache::playbackGoesOnFromTheSteppedFrame()
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 2.5);
     const int later = p.cued();
-    QVERIFY2(later >= 70, qPrintable(QStringLiteral("frame %1 at %2 s").arg(later).arg(mediatest::position(*p.graph))));
+    QVERIFY2(later >= 70,
+             qPrintable(QStringLiteral("frame %1 at %2 s").arg(later).arg(mediatest::position(*p.graph))));
 }
 
 void TestFrameCache::lateFrameOfAnEarlierSeekIsNotShown()
@@ -218,7 +219,7 @@ void TestFrameCache::memoryIsBounded()
     QFETCH(QString, clip);
     QFETCH(double, frameSeconds);
     QFETCH(qint64, frameBytes);
-    Player p(clip);
+    GraphFixture p(clip);
     const FrameCacheStats limits = p.renderer->frameCacheStats();
     QVERIFY(limits.maxFrames > 0 && limits.maxBytes > 0);
     const int full = int(std::min<qint64>(limits.maxFrames, limits.maxBytes / frameBytes));

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 using namespace media;
-using mediatest::Player;
+using mediatest::GraphFixture;
 
 namespace {
 
@@ -43,7 +43,7 @@ int entriesIn(const char* dir)
 
 void TestGraphBuild::renderVideoAndAudio()
 {
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     QCOMPARE(p.rendered, S_OK);
     // Most recently added first: the audio renderer, the source (named after the file), ours.
     QCOMPARE(filterNames(*p.graph), QStringList({DefaultAudioDeviceName, fixturePath("clip720.mp4"),
@@ -69,7 +69,7 @@ void TestGraphBuild::renderVideoAndAudio()
 
 void TestGraphBuild::renderAudioOnly()
 {
-    Player p("audio.m4a");
+    GraphFixture p("audio.m4a");
     QCOMPARE(p.rendered, S_OK);
     QVERIFY(!onlyPin(p.renderer)->connectedTo());
     QVERIFY(peerOf(onlyPin(p.graph->findFilterByName(DefaultAudioDeviceName))));
@@ -95,7 +95,7 @@ void TestGraphBuild::renderFailureLeavesGraph()
 {
     QFETCH(QString, path);
     QFETCH(HResult, expected);
-    Player p;
+    GraphFixture p;
     // Its own error, not the build's time-out (VFW_E_TIMEOUT). How long the failure takes is
     // measured by bench/transport.sh.
     QCOMPARE(p.graph->renderFile(path), expected);
@@ -111,7 +111,7 @@ void TestGraphBuild::urlWaitIsBounded()
     // A server that takes the connection and never answers.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    Player p;
+    GraphFixture p;
     const QString url = QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(server.serverPort());
     QCOMPARE(p.graph->renderFile(url), VFW_E_TIMEOUT);
     QCOMPARE(filterNames(*p.graph), QStringList({QStringLiteral("Video Mix Renderer")}));
@@ -119,7 +119,7 @@ void TestGraphBuild::urlWaitIsBounded()
 
 void TestGraphBuild::teardownAsThePlayerDoes()
 {
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     QCOMPARE(p.rendered, S_OK);
     auto* window = p.renderer->window();
     auto owner = std::make_unique<QWidget>();
@@ -159,7 +159,7 @@ void TestGraphBuild::teardownAsThePlayerDoes()
 
 void TestGraphBuild::disconnectIsPerEnd()
 {
-    Player p("clip_b.mp4");
+    GraphFixture p("clip_b.mp4");
     const auto input = onlyPin(p.renderer);
     const auto output = peerOf(input);
     QVERIFY(output);
@@ -180,7 +180,7 @@ void TestGraphBuild::disconnectIsPerEnd()
 
 void TestGraphBuild::asfReaderFallback()
 {
-    Player p;
+    GraphFixture p;
     const auto reader = createAsfReader();
     QVERIFY(reader);
     QVERIFY(reader->enumPins().empty());
@@ -224,7 +224,7 @@ void TestGraphBuild::asfReaderRefuses()
 {
     QFETCH(QString, fixture);
     QFETCH(HResult, expected);
-    Player p;
+    GraphFixture p;
     const auto reader = createAsfReader();
     QCOMPARE(reader->load(fixturePath(fixture)), VFW_E_WRONG_STATE); // not in a graph yet
     p.graph->addFilter(reader, QStringLiteral("WM ASF Reader"));
@@ -258,7 +258,7 @@ void TestGraphBuild::deviceEnumerator()
 void TestGraphBuild::repeatedOpensLeakNothing()
 {
     const auto cycle = [] {
-        Player p("clip_b.mp4");
+        GraphFixture p("clip_b.mp4");
         QCOMPARE(p.rendered, S_OK);
         p.graph->stop();
         p.graph->setCurrentPosition(0);

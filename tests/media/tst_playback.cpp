@@ -12,7 +12,7 @@
 
 using namespace media;
 using mediatest::frameShown;
-using mediatest::Player;
+using mediatest::GraphFixture;
 
 namespace {
 
@@ -63,7 +63,7 @@ void TestPlayback::seekShowsTheFrameContainingTheTime()
     QFETCH(bool, paused);
     QFETCH(double, seconds);
     QFETCH(int, frame);
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     QCOMPARE(p.rendered, S_OK);
     if (paused) {
         QCOMPARE(p.graph->pause(), S_OK);
@@ -92,7 +92,7 @@ void TestPlayback::seekWhileRunning()
 {
     QFETCH(double, seconds);
     QFETCH(int, frame);
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
     QCOMPARE(p.graph->setCurrentPosition(seconds), S_OK);
@@ -106,7 +106,7 @@ void TestPlayback::seekWhileRunning()
 void TestPlayback::frameStepsFromThePosition()
 {
     // As the player steps: read the position, ask for one frame later (or earlier).
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     p.graph->stop();
     p.graph->setCurrentPosition(0);
     p.graph->stopWhenReady();
@@ -120,7 +120,7 @@ void TestPlayback::frameStepsFromThePosition()
 
 void TestPlayback::stopAndRewindShowsFrameZero()
 {
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     p.graph->stop();
     p.graph->setCurrentPosition(0);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
@@ -137,7 +137,7 @@ void TestPlayback::stopAndRewindShowsFrameZero()
 
 void TestPlayback::currentImageIsNativeSize()
 {
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     QWidget owner;
     owner.resize(400, 300);
     owner.show();
@@ -153,7 +153,7 @@ void TestPlayback::currentImageIsNativeSize()
 
 void TestPlayback::positionAndDuration()
 {
-    Player p("long200.mp4");
+    GraphFixture p("long200.mp4");
     QCOMPARE(p.rendered, S_OK);
     const double duration = p.graph->duration();
     QVERIFY2(qAbs(duration - 200.0) < 0.5, qPrintable(QString::number(duration)));
@@ -171,7 +171,7 @@ void TestPlayback::positionAndDuration()
 
 void TestPlayback::rateKeepsPosition()
 {
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     p.graph->setCurrentPosition(1.0);
     p.graph->stopWhenReady();
     QCOMPARE(p.graph->setRate(2.0), S_OK);
@@ -215,7 +215,7 @@ void TestPlayback::volumeToGain()
 
 void TestPlayback::volumeRange()
 {
-    Player p("clip_b.mp4");
+    GraphFixture p("clip_b.mp4");
     QCOMPARE(p.graph->volume(), 0L);
     QCOMPARE(p.graph->setVolume(-2000), S_OK);
     QCOMPARE(p.graph->setVolume(1), E_INVALIDARG);
@@ -225,7 +225,7 @@ void TestPlayback::volumeRange()
 
 void TestPlayback::completeIsPostedOnceAndDrained()
 {
-    Player p("clip_b.mp4");
+    GraphFixture p("clip_b.mp4");
     NotifyTarget target;
     p.graph->setNotifyWindow(&target, NotifyTarget::Type);
     QVERIFY(!p.graph->getEvent(0));
@@ -244,7 +244,7 @@ void TestPlayback::completeIsPostedOnceAndDrained()
 
 void TestPlayback::deletedTargetIsNeverNotified()
 {
-    Player p("clip_b.mp4");
+    GraphFixture p("clip_b.mp4");
     auto* target = new NotifyTarget;
     p.graph->setNotifyWindow(target, NotifyTarget::Type);
     p.graph->setCurrentPosition(1.8);
@@ -277,7 +277,7 @@ void TestPlayback::errorIsReportedOnce()
     NotifyTarget target;
     const QByteArray previous = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
-    Player p("clip720.mp4");
+    GraphFixture p("clip720.mp4");
     p.graph->setNotifyWindow(&target, NotifyTarget::Type);
     p.graph->stopWhenReady();
     previous.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", previous);

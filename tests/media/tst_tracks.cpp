@@ -14,7 +14,7 @@
 #include <cmath>
 
 using namespace media;
-using mediatest::Player;
+using mediatest::GraphFixture;
 
 namespace {
 
@@ -47,10 +47,10 @@ Light lightIn(const QImage& image, const QRect& area)
 }
 
 // A renderer whose window shows a fixture in an owner of the given size, as the player does.
-struct Shown : Player
+struct Shown : GraphFixture
 {
     QWidget owner;
-    explicit Shown(const QString& fixture, QSize size = QSize(640, 360)) : Player(fixture)
+    explicit Shown(const QString& fixture, QSize size = QSize(640, 360)) : GraphFixture(fixture)
     {
         owner.resize(size);
         owner.show();
@@ -207,7 +207,7 @@ private Q_SLOTS:
     // another is; a subtitle file comes after the file's own tracks.
     void trackList()
     {
-        Player p(QStringLiteral("subs.mkv"));
+        GraphFixture p(QStringLiteral("subs.mkv"));
         QVERIFY(succeeded(p.rendered));
         QVERIFY(succeeded(p.graph->stopWhenReady()));
         mediatest::currentImage(*p.graph);

@@ -10,7 +10,7 @@
 #include <QScreen>
 
 using namespace media;
-using mediatest::Player;
+using mediatest::GraphFixture;
 
 namespace {
 
@@ -49,10 +49,10 @@ protected:
 };
 
 // A renderer that shows clip720.mp4 at `seconds` in an owner of the given size.
-struct Shown : Player
+struct Shown : GraphFixture
 {
     QWidget owner;
-    explicit Shown(QSize size, double seconds = 1.5) : Player("clip720.mp4")
+    explicit Shown(QSize size, double seconds = 1.5) : GraphFixture("clip720.mp4")
     {
         owner.resize(size);
         owner.show();
@@ -140,7 +140,7 @@ void TestVideoWindow::shownOnlyWhenConnectedOwnedAndAutoShow()
     QWidget owner;
     owner.resize(320, 240);
     owner.show();
-    Player p;
+    GraphFixture p;
     VideoWindow* w = p.renderer->window();
     p.graph->videoWindow()->putOwner(&owner);
     QVERIFY(!w->isVisible()); // not connected yet
@@ -152,7 +152,7 @@ void TestVideoWindow::shownOnlyWhenConnectedOwnedAndAutoShow()
     p.graph->videoWindow()->putAutoShow(true);
     QVERIFY(w->isVisible());
     // An audio-only file leaves a new renderer unconnected, hence hidden.
-    Player audio("audio.m4a");
+    GraphFixture audio("audio.m4a");
     audio.graph->videoWindow()->putOwner(&owner);
     QVERIFY(!audio.renderer->window()->isVisible());
     // The graph goes, the renderer stays: its window hides.

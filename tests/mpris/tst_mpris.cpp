@@ -114,7 +114,7 @@ private Q_SLOTS:
         for (const char* method : {"Play", "PlayPause", "Next", "Previous", "Stop"})
             callPlayer(method);
         QCOMPARE(player("PlaybackStatus").toString(), QStringLiteral("Stopped"));
-        QVERIFY(!w->session().hasGraph());
+        QCOMPARE(w->player().state(), media::PlayerState::Closed);
 
         // Opening a file announces the track and what can now be done.
         QVERIFY(w->addToPlaylist(fixturePath("clip_b.mp4")));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(meta.value("xesam:title").toString(), QStringLiteral("clip_b.mp4"));
         QCOMPARE(meta.value("xesam:url").toString(),
                  QUrl::fromLocalFile(fixturePath("clip_b.mp4")).toString());
-        QCOMPARE(meta.value("mpris:length").toLongLong(), micros(w->session().duration()));
+        QCOMPARE(meta.value("mpris:length").toLongLong(), micros(w->player().duration()));
         QCOMPARE(meta, metadata());
     }
 
@@ -150,12 +150,12 @@ private Q_SLOTS:
         QFETCH(bool, paused);
         auto w = start({fixturePath("clip60.mp4")});
         QCOMPARE(player("PlaybackStatus").toString(), QStringLiteral("Playing"));
-        w->session().seek(5);
+        w->player().seek(5);
         for (const QString& method : methods)
             callPlayer(method.toLatin1());
         const QString expected = status(playing, paused);
-        QTRY_COMPARE(w->session().isPlaying(), playing);
-        QCOMPARE(w->session().isPaused(), paused);
+        QTRY_COMPARE(w->player().isPlaying(), playing);
+        QCOMPARE(w->player().isPaused(), paused);
         QTRY_COMPARE(client().lastChange("PlaybackStatus").toString(), expected);
         QCOMPARE(player("PlaybackStatus").toString(), expected);
         if (methods.first() == "Stop") {
@@ -187,11 +187,11 @@ private Q_SLOTS:
         const QDBusObjectPath first = metadata().value("mpris:trackid").value<QDBusObjectPath>();
         for (const QString& method : methods)
             callPlayer(method.toLatin1());
-        QTRY_COMPARE(w->session().path(), files[entry]);
+        QTRY_COMPARE(w->player().path(), files[entry]);
         QTRY_COMPARE(client().lastChange("Metadata").toMap().value("xesam:url").toString(),
                      QUrl::fromLocalFile(files[entry]).toString());
         QCOMPARE(w->controls().ComboBox1->currentIndex(), entry);
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         const QVariantMap meta = metadata();
         QCOMPARE(meta.value("xesam:title").toString(), QFileInfo(files[entry]).fileName());
         // Every file opened is a new track, the same file again too.
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QFETCH(double, expected);
         auto w = start({fixturePath("clip60.mp4")});
         w->pause();
-        w->session().seek(10);
+        w->player().seek(10);
         QTRY_COMPARE(client().seeks.size(), 1);
         QVERIFY(qAbs(client().seeks.last() - 10 * Second) < Second / 10);
 
@@ -243,17 +243,17 @@ private Q_SLOTS:
             // Answered and ignored: a round trip later, nothing moved.
             QCOMPARE(player("PlaybackStatus").toString(), QStringLiteral("Paused"));
             QCOMPARE(client().seeks.size(), 1);
-            QVERIFY(qAbs(w->session().position() - 10) < 0.1);
+            QVERIFY(qAbs(w->player().position() - 10) < 0.1);
             return;
         }
         QTRY_COMPARE(client().seeks.size(), 2);
         QVERIFY2(qAbs(client().seeks.last() - micros(expected)) < Second / 10,
                  qPrintable(QString::number(client().seeks.last())));
-        QVERIFY(qAbs(w->session().position() - expected) < 0.1);
+        QVERIFY(qAbs(w->player().position() - expected) < 0.1);
         QVERIFY(qAbs(player("Position").toLongLong() - micros(expected)) < Second / 10);
         // The bars follow on the window's next update.
         QTRY_COMPARE(w->controls().TrackBar1->value(), int(expected));
-        QVERIFY(!w->session().isPlaying());
+        QVERIFY(!w->player().isPlaying());
     }
 
     void seekPastTheEndGoesToTheNextFile()
@@ -261,8 +261,8 @@ private Q_SLOTS:
         const QStringList files{fixturePath("clip_b.mp4"), fixturePath("clip60.mp4")};
         auto w = start(files);
         callPlayer("Seek", {qlonglong(100 * Second)});
-        QTRY_COMPARE(w->session().path(), files[0]);
-        QVERIFY(w->session().isPlaying());
+        QTRY_COMPARE(w->player().path(), files[0]);
+        QVERIFY(w->player().isPlaying());
     }
 
     // Opening a shorter file shrinks the seek bar's range; that is no seek of the new file.
@@ -270,14 +270,14 @@ private Q_SLOTS:
     {
         const QStringList files{fixturePath("clip_b.mp4"), fixturePath("clip60.mp4")};
         auto w = start(files);
-        w->session().seek(30);
+        w->player().seek(30);
         QTRY_COMPARE(w->controls().TrackBar1->value(), 30);
         QTRY_COMPARE(client().seeks.size(), 1);
         callPlayer("Next");
-        QTRY_COMPARE(w->session().path(), files[0]);
+        QTRY_COMPARE(w->player().path(), files[0]);
         QCOMPARE(player("PlaybackStatus").toString(), QStringLiteral("Playing"));
         QCOMPARE(client().seeks.size(), 1);
-        QVERIFY(w->session().position() < 1.0);
+        QVERIFY(w->player().position() < 1.0);
     }
 
     void volumeAndRate_data()
@@ -313,7 +313,7 @@ private Q_SLOTS:
             QCOMPARE(w->settings().volume, dial);
             QTRY_COMPARE(client().lastChange("Volume").toDouble(), shown);
         } else {
-            QCOMPARE(w->session().graph()->rate(), shown);
+            QCOMPARE(w->player().rate(), shown);
         }
 
         // The dial turned in the window is announced.
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         auto w = start({fixturePath("clip60.mp4")});
         QCOMPARE(client().set("Rate", 0.0).type(), QDBusMessage::ReplyMessage);
-        QTRY_VERIFY(w->session().isPaused());
+        QTRY_VERIFY(w->player().isPaused());
         QCOMPARE(w->controls().knbSokudo->Position(), 10);
     }
 
@@ -351,12 +351,12 @@ private Q_SLOTS:
         if (entry.isEmpty()) {
             QTRY_COMPARE(boxes.texts.size(), 1);
             QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{first});
-            QCOMPARE(w->session().path(), first);
+            QCOMPARE(w->player().path(), first);
             return;
         }
         QTRY_COMPARE(WindowFixture::items(w->controls().ComboBox1), (QStringList{first, entry}));
-        QCOMPARE(w->session().path(), entry);
-        QVERIFY(w->session().isPlaying());
+        QCOMPARE(w->player().path(), entry);
+        QVERIFY(w->player().isPlaying());
         QCOMPARE(boxes.texts, QStringList());
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({first, entry}));
     }
@@ -381,8 +381,7 @@ private Q_SLOTS:
         QVERIFY(first.error() != QProcess::FailedToStart);
         QTRY_COMPARE_WITH_TIMEOUT(client().ownerPid(), uint(first.processId()), 20000);
 
-        QProcess& second =
-            *players.start(withPath ? QStringList{fixturePath("clip720.mp4")} : QStringList{});
+        QProcess& second = *players.start(withPath ? QStringList{fixturePath("clip720.mp4")} : QStringList{});
         QVERIFY(second.error() != QProcess::FailedToStart);
         if (!withPath) {
             QVERIFY(second.waitForFinished(20000));

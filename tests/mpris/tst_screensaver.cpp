@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(service.isReady());
         ModalWatcher answer(QMessageBox::Yes);
         auto w = m_fx->create(files);
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QTRY_COMPARE(service.calls("inhibit", me()).size(), 1);
         // The service records the call before its answer reaches the window.
         QTRY_COMPARE(w->screenSaver()->holder(), Holder::Service);
@@ -99,12 +99,12 @@ private Q_SLOTS:
             w->stop();
             break;
         case FileEndsIntoSoundOnly:
-            QTRY_COMPARE_WITH_TIMEOUT(w->session().path(), files.first(), 15000);
-            QVERIFY(w->session().isPlaying());
+            QTRY_COMPARE_WITH_TIMEOUT(w->player().path(), files.first(), 15000);
+            QVERIFY(w->player().isPlaying());
             break;
         case LastEntryRemoved:
             w->removeEntry();
-            QVERIFY(!w->session().isOpen());
+            QVERIFY(!w->player().isOpen());
             break;
         case WindowClosed:
             w.reset();
@@ -121,10 +121,10 @@ private Q_SLOTS:
         FakeScreenSaverProcess service;
         QVERIFY(service.isReady());
         auto w = m_fx->create({fixturePath("audio.m4a")});
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         w->pause();
         w->play();
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QCOMPARE(recordNow(), QStringList());
         QCOMPARE(w->screenSaver()->holder(), Holder::Nobody);
     }
@@ -147,7 +147,7 @@ private Q_SLOTS:
         // All in one turn of the loop: the answer cannot have been read in between.
         QVERIFY(w->addToPlaylist(fixturePath("clip60.mp4")));
         w->playCurrentEntry();
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         w->pause();
         if (playAgain)
             w->play();
@@ -175,9 +175,9 @@ private Q_SLOTS:
         const QString shown = w->statusText(1);
         QTRY_VERIFY(w->statusText(1) != shown);
         w->pause();
-        QVERIFY(w->session().isPaused());
+        QVERIFY(w->player().isPaused());
         w->play();
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QCOMPARE(w->screenSaver()->holder(), Holder::Nobody);
         w.reset();
         // Nothing was held, so nothing was given back.

@@ -67,12 +67,12 @@ private Q_SLOTS:
         XForceScreenSaver(display(), ScreenSaverReset);
         XFlush(display());
         auto w = fx.create({fixturePath("clip60.mp4")});
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QTRY_COMPARE(w->screenSaver()->holder(), sys::ScreenSaverInhibitor::Holder::X11);
 
         // Well past the time-out with no input: the screen saver stays off.
         QTRY_VERIFY_WITH_TIMEOUT(queryInfo().idle > 4000, 15000);
-        QVERIFY(w->session().isPlaying());
+        QVERIFY(w->player().isPlaying());
         QVERIFY(!screenSaverOn());
 
         w->pause();

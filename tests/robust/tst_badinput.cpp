@@ -277,7 +277,7 @@ private Q_SLOTS:
               qlonglong(bytes.size() / 1024));
         QCOMPARE(w->controls().ComboBox1->count(), count);
         QCOMPARE(w->controls().ComboBox1->currentIndex(), count - 1);
-        QCOMPARE(w->session().path(), entries.last());
+        QCOMPARE(w->player().path(), entries.last());
         QCOMPARE(watcher.texts, QStringList());
         // The user moves the last entry up one place, then back: two full writes.
         timer.restart();

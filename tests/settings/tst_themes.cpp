@@ -234,10 +234,10 @@ void TestThemes::videoAndDropSurviveAChange()
     auto w = m_fx->create({fixturePath("clip720.mp4")});
     w->stop();
     QTRY_COMPARE(shownFrame(w.get()), 0);
-    const QWidget* videoWindow = w->session().videoRenderer()->window();
+    const QWidget* videoWindow = w->player().videoWidget();
 
     pick(w.get(), w->controls().cbxStyle->findText(QStringLiteral("Windows10 Dark")));
-    QCOMPARE(w->session().videoRenderer()->window(), videoWindow);
+    QCOMPARE(w->player().videoWidget(), videoWindow);
     QTRY_COMPARE(shownFrame(w.get()), 0);
     QCOMPARE(messageBoxes().size(), 0);
     // Where no picture covers the panel, its text tells how to get one, not to select it again.

@@ -27,6 +27,22 @@ HResult FilterGraph::addFilter(const std::shared_ptr<Filter>& filter, const QStr
     return d->addFilter(filter, name);
 }
 
+void FilterGraph::clear()
+{
+    d->stop();
+    // Both ends of every connection first, so that no filter leaves with a peer still linked.
+    for (const auto& filter : d->enumFilters())
+        for (const auto& pin : filter->enumPins()) {
+            if (const std::shared_ptr<Pin> peer = pin->connectedTo())
+                peer->disconnect();
+            pin->disconnect();
+        }
+    // Removing a filter changes the set, so ask again from the start after every removal.
+    for (auto filters = d->enumFilters(); !filters.empty(); filters = d->enumFilters())
+        if (failed(d->removeFilter(filters.front())))
+            break;
+}
+
 HResult FilterGraph::removeFilter(const std::shared_ptr<Filter>& filter)
 {
     return d->removeFilter(filter);

@@ -2,6 +2,7 @@
 
 #include "platform/media/filter.h"
 #include "platform/media/hresult.h"
+#include "platform/media/player.h"
 
 #include <QSize>
 #include <QString>
@@ -31,22 +32,6 @@ struct GraphEvent
     qintptr param = 0;
 };
 
-// An audio or subtitle track of the rendered file, or a subtitle file added to it.
-enum class TrackKind
-{
-    Audio,
-    Subtitle
-};
-
-struct TrackInfo
-{
-    TrackKind kind = TrackKind::Audio;
-    QString language; // as tagged in the file (e.g. "ja"); empty when not tagged
-    QString title;    // empty when not tagged
-    QString file;     // the subtitle file's path; empty for the file's own tracks
-    bool selected = false;
-};
-
 // The filter graph: builds the graph from filters and files, runs it, reports its events and
 // position, sets its volume and rate, and places the first video renderer's window. Every
 // member runs on the UI thread. Blocking calls (renderFile, getCurrentImage) wait a bounded
@@ -62,6 +47,8 @@ public:
 
     HResult addFilter(const std::shared_ptr<Filter>& filter, const QString& name);
     HResult removeFilter(const std::shared_ptr<Filter>& filter);
+    // Stops the graph, breaks every connection and removes every filter, newest first.
+    void clear();
     // A snapshot of the filters in the graph, most recently added first.
     std::vector<std::shared_ptr<Filter>> enumFilters() const;
     std::shared_ptr<Filter> findFilterByName(const QString& name) const;

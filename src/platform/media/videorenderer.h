@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/filter.h"
+#include "platform/media/player.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -15,20 +16,6 @@ enum class VideoRendererKind
 };
 
 class VideoWindow;
-
-// How full the renderer's cache of recent frames is, and its bounds.
-struct FrameCacheStats
-{
-    int frames = 0;
-    qint64 bytes = 0;
-    int maxFrames = 0;
-    qint64 maxBytes = 0;
-    // Frames put in so far: cued by the pipeline (seeks, steps, pauses), and decoded in the
-    // background before the frame on screen.
-    int cued = 0;
-    int prefetched = 0;
-    bool prefetching = false; // background decoding in hand
-};
 
 // A video renderer filter: one input pin; keeps the newest frame in a mailbox and
 // shows it in its VideoWindow.

@@ -1,9 +1,11 @@
-#include "player/subtitlefiles.h"
+#include "platform/media/subtitlefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+
+namespace media {
 
 bool isSubtitleFileName(const QString& fileName)
 {
@@ -35,3 +37,5 @@ QStringList sidecarSubtitleFiles(const QString& mediaPath)
     }
     return plain + tagged;
 }
+
+} // namespace media

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "platform/media/mediaerror.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace media {
+
+class FilterGraph;
+class VideoRenderer;
+
+// Where the player is. Closed: nothing was opened since the start or the last close(). Empty:
+// the last file was cleared away or could not be opened; nothing plays. Opening: open() is
+// building the pipeline. Then the file is Stopped (the first frame on show), Paused or Playing.
+enum class PlayerState
+{
+    Closed,
+    Empty,
+    Opening,
+    Stopped,
+    Paused,
+    Playing
+};
+
+// An audio or subtitle track of the opened file, or a subtitle file read beside it.
+enum class TrackKind
+{
+    Audio,
+    Subtitle
+};
+
+struct TrackInfo
+{
+    TrackKind kind = TrackKind::Audio;
+    QString language; // as tagged in the file (e.g. "ja"); empty when not tagged
+    QString title;    // empty when not tagged
+    QString file;     // the subtitle file's path; empty for the file's own tracks
+    bool selected = false;
+};
+
+// For tests and measurements: how full the picture's cache of recent frames is.
+struct FrameCacheStats
+{
+    int frames = 0;
+    qint64 bytes = 0;
+    int maxFrames = 0;
+    qint64 maxBytes = 0;
+    // Frames put in so far: cued by the pipeline (seeks, steps, pauses), and decoded in the
+    // background before the frame on screen.
+    int cued = 0;
+    int prefetched = 0;
+    bool prefetching = false; // background decoding in hand
+};
+
+// The position a frame step of `step` seconds from `position` asks for. The decimal steps
+// the keys give (a third, a sixth, a fifteenth, a thirtieth of a second, each a hair short) would
+// land just before the next 1/30 s boundary when taken from one, and show the same frame again:
+// a target within a microsecond below a 1/30 s boundary is moved onto it.
+double frameStepTarget(double position, double step);
+
+// The player of the main window: one file at a time, its transport, position, frame steps,
+// volume, rate, tracks, and the widget its picture is painted in. Every member runs on the UI
+// thread; what the pipeline reports arrives as posted events and leaves as the signals below.
+// Blocking calls (open, and seeks while not playing) wait a bounded time.
+class Player : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Player(QObject* parent = nullptr);
+    ~Player() override;
+
+    // Clears the current file and opens `path` (a local path or a URL), its picture shown in
+    // `panel`, letterboxed or stretched. The file is then Stopped on its first frame, with the
+    // volume and rate set here applied. Subtitle files beside it are read with it. A file that
+    // cannot be played leaves the player Empty and says why.
+    Result<void> open(const QString& path, QWidget* panel, bool keepAspect);
+    // Stops and empties: Empty.
+    void clear();
+    // Releases everything: Closed.
+    void close();
+
+    PlayerState state() const { return m_state; }
+    // A file is open: Stopped, Paused or Playing.
+    bool isOpen() const;
+    bool isPlaying() const { return m_state == PlayerState::Playing; }
+    bool isPaused() const { return m_state == PlayerState::Paused; }
+
+    // Transport of an open file; play() is false when there is none.
+    bool play();
+    void pause();
+    // Stops, rewinds to the start and shows the first frame.
+    void stop();
+
+    // The file of the last open(), also when it failed.
+    QString path() const { return m_path; }
+    // Seconds; 0 while no file is open.
+    double duration() const;
+    double position() const;
+    // Shows the frame that contains `seconds` (clamped to the file), paused or playing as before.
+    void seek(double seconds);
+    // A frame step: moves `seconds` of media time from the frame on show (frameStepTarget).
+    void step(double seconds);
+    // The picture's size with square pixels; 0 x 0 without a picture.
+    QSize videoSize() const;
+    // The open file shows a picture (a sound-only file does not).
+    bool hasPicture() const;
+
+    // Hundredths of a decibel, -10000 (silent) .. 0 (full), and the rate (1.0 normal). They hold
+    // across files: set before open, they apply when a file opens.
+    long volume() const { return m_volume; }
+    void setVolume(long volume);
+    double rate() const { return m_rate; }
+    void setRate(double rate);
+
+    // The picture: letterboxed or stretched, its size in the panel, full screen.
+    void setKeepAspect(bool keep);
+    void setVideoRect(int width, int height);
+    bool isFullScreen() const;
+    void setFullScreen(bool on);
+    // The widget the picture is painted in (a child of the panel, or a top-level window in full
+    // screen); nullptr while Closed.
+    QWidget* videoWidget() const;
+    // The rectangle of the picture within videoWidget().
+    QRect pictureRect() const;
+
+    // Audio and subtitle tracks: the file's own, then the subtitle files found beside it. A
+    // choice holds until the next file opens; for subtitles -1 shows none.
+    std::vector<TrackInfo> tracks() const;
+    bool selectTrack(TrackKind kind, int index);
+
+    // For tests and measurements.
+    FrameCacheStats frameCacheStats() const;
+    // Counts every pipeline built, so that a test can tell a new one from the one before.
+    int pipelineGeneration() const { return m_generation; }
+    // The current picture at its own size with square pixels, as a capture sees it; null when
+    // there is none.
+    QImage currentImage() const;
+
+Q_SIGNALS:
+    void stateChanged(media::PlayerState state);
+    // The file played to its end.
+    void ended();
+    // The position was moved by seek() or step().
+    void seeked();
+    // The open file failed while playing (cut off, unreadable, a decoder's error): reported
+    // once, and the player is then Empty. A sound server that went away is not the file
+    // failing: the player moves to the new one and goes on.
+    void errorOccurred(const media::Error& error);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void setState(PlayerState state);
+    void takeGraphEvents();
+
+    std::shared_ptr<FilterGraph> m_graph;
+    std::shared_ptr<VideoRenderer> m_videoRenderer;
+    QString m_path;
+    PlayerState m_state = PlayerState::Closed;
+    double m_duration = 0.0;
+    long m_volume = 0;
+    double m_rate = 1.0;
+    bool m_hasPicture = false;
+    int m_generation = 0;
+};
+
+} // namespace media
