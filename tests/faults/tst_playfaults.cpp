@@ -1,8 +1,8 @@
 // Faults while the main window plays: the sound server killed and started again, the playing
 // file deleted or cut short on disk, a file whose picture size changes mid-stream.
+#include "cutoffserver.h"
 #include "faultmedia.h"
 #include "fixtures.h"
-#include "graphs.h"
 #include "modalwatcher.h"
 #include "player/dials.h"
 #include "pulseserver.h"
@@ -147,6 +147,30 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(w->player().path(), next, 20000);
             QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(QLatin1Char('\n'))));
         }
+    }
+
+    // A source that breaks off while it plays is said once, as a file that does not open: the
+    // entry leaves the list, nothing plays, the status panels are empty.
+    void sourceBreaksOffWhilePlaying()
+    {
+        const QByteArray stream = readFile(fixturePath("stream10.ts"));
+        QVERIFY(!stream.isEmpty());
+        CutOffServer server(stream, stream.size() * 40 / 100, stream.size() * 60 / 100);
+        const QString url = server.url(QStringLiteral("stream10.ts"));
+        const QString next = fixturePath("clip_b.mp4");
+        ModalWatcher watcher;
+        auto w = playList({url, next});
+        QTRY_VERIFY_WITH_TIMEOUT(w->player().isPlaying(), 15000);
+        QVERIFY(!w->statusText(2).isEmpty());
+        server.release();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{url + QStringLiteral("\rは開けません")}, 30000);
+        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{next});
+        QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({next}));
+        QVERIFY(!w->player().isPlaying());
+        QVERIFY(!w->controls().Timer1->isActive());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w->statusText(i), QString());
+        QCOMPARE(watcher.texts.size(), 1);
     }
 
     // The picture, the native size and the captured image follow a size change mid-stream.
