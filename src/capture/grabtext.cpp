@@ -31,48 +31,49 @@ QString statusText(std::initializer_list<StatusItem> items)
     return text;
 }
 
+// The values are the result codes Windows reports for the same situations.
 qint64 statusCodeFor(ErrorKind kind)
 {
     const auto code = [](quint32 hresult) { return qint64(qint32(hresult)); };
     switch (kind) {
     case ErrorKind::Failed:
-        return code(0x80004005u); // E_FAIL
+        return code(0x80004005u);
     case ErrorKind::Unexpected:
-        return code(0x8000FFFFu); // E_UNEXPECTED
+        return code(0x8000FFFFu);
     case ErrorKind::NotSupported:
-        return code(0x80004002u); // E_NOINTERFACE
+        return code(0x80004002u);
     case ErrorKind::InvalidArgument:
-        return code(0x80070057u); // E_INVALIDARG
+        return code(0x80070057u);
     case ErrorKind::OutOfMemory:
-        return code(0x8007000Eu); // E_OUTOFMEMORY
+        return code(0x8007000Eu);
     case ErrorKind::Aborted:
-        return code(0x80004004u); // E_ABORT
+        return code(0x80004004u);
     case ErrorKind::FileNotFound:
-        return code(0x80070002u); // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+        return code(0x80070002u);
     case ErrorKind::AccessDenied:
-        return code(0x80070005u); // HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)
+        return code(0x80070005u);
     case ErrorKind::InvalidMediaType:
-        return code(0x80040200u); // VFW_E_INVALIDMEDIATYPE
+        return code(0x80040200u);
     case ErrorKind::NotConnected:
-        return code(0x80040209u); // VFW_E_NOT_CONNECTED
+        return code(0x80040209u);
     case ErrorKind::NotFound:
-        return code(0x80040216u); // VFW_E_NOT_FOUND
+        return code(0x80040216u);
     case ErrorKind::CannotConnect:
-        return code(0x80040217u); // VFW_E_CANNOT_CONNECT
+        return code(0x80040217u);
     case ErrorKind::CannotRender:
-        return code(0x80040218u); // VFW_E_CANNOT_RENDER
+        return code(0x80040218u);
     case ErrorKind::WrongState:
-        return code(0x80040227u); // VFW_E_WRONG_STATE
+        return code(0x80040227u);
     case ErrorKind::Timeout:
-        return code(0x8004022Eu); // VFW_E_TIMEOUT
+        return code(0x8004022Eu);
     case ErrorKind::InvalidFileFormat:
-        return code(0x8004022Fu); // VFW_E_INVALID_FILE_FORMAT
+        return code(0x8004022Fu);
     case ErrorKind::UnknownFileType:
-        return code(0x80040240u); // VFW_E_UNKNOWN_FILE_TYPE
+        return code(0x80040240u);
     case ErrorKind::UnsupportedStream:
-        return code(0x80040265u); // VFW_E_UNSUPPORTED_STREAM
+        return code(0x80040265u);
     case ErrorKind::NoAudioDevice:
-        return code(0x80040256u); // VFW_E_NO_AUDIO_HARDWARE
+        return code(0x80040256u);
     }
     return code(0x80004005u);
 }
