@@ -205,7 +205,7 @@ HResult MediaProbe::Private::scaledDibBytes(QSize size, qint64& bytes) const
 HResult MediaProbe::Private::writeScaledDib(double seconds, QSize size, QByteArray& dib)
 {
     if (!firstVideo())
-        return VFW_E_INVALIDMEDIATYPE;
+        return VFW_E_NOT_CONNECTED;
     qint64 bytes = 0;
     if (const HResult hr = scaledDibBytes(size, bytes); failed(hr))
         return hr;
@@ -229,8 +229,6 @@ Result<void> MediaProbe::open(const QString& path)
     d = std::make_unique<Private>();
     const HResult hr = d->open(path);
     d->opened = failed(hr) ? Result<void>(stillFailure(hr)) : Result<void>();
-    if (failed(hr))
-        d->streams.clear();
     return d->opened;
 }
 

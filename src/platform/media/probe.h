@@ -74,8 +74,8 @@ public:
     // The frame that contains `seconds`, at the native size with square pixels (the height
     // kept), as the renderers show it. NotConnected when the file has no video.
     Result<QImage> frame(double seconds);
-    // The same frame scaled to `size` (at most 16384 a side), as the 24-bit pictures of the
-    // detector's stills.
+    // The same frame scaled to `size` (at most 16384 a side, else InvalidArgument), as the 24-bit
+    // pictures of the detector's stills.
     Result<QImage> frame(double seconds, QSize size);
 
     ProbeCounters counters() const;
