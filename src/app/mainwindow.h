@@ -27,6 +27,7 @@ class OutputMeter;
 namespace capture {
 class CaptureController;
 enum class Mode;
+struct PlayingFile;
 } // namespace capture
 
 namespace desktop {
@@ -192,7 +193,6 @@ private:
 
     // Capture and preview (mainwindow_capture.cpp).
     void captureCommand();
-    void previewFrameAt(double seconds);
     // A capture mode picked in the tool bar's menu or (fromContextMenu) in the context menu.
     void chooseCaptureMode(capture::Mode mode, bool fromContextMenu);
     // The tool bar's menu item of a mode.
@@ -200,6 +200,7 @@ private:
     void progressBarEntered();
     void progressBarHovered(int x, int y);
     void progressBarLeft();
+    capture::PlayingFile playingFile() const;
 
     // Settings and themes (mainwindow_settings.cpp, mainwindow_style.cpp).
     void loadSettings();

@@ -1,25 +1,47 @@
 #include "capture/capturecontroller.h"
 
 #include "capture/capturewindow.h"
+#include "capture/grabber.h"
 #include "capture/hoverpreview.h"
+#include "widgets/messages.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace capture {
 
 namespace {
 
-media::VideoRendererKind rendererKind(Mode mode)
+media::StillMode stillMode(Mode mode)
 {
-    return mode == Mode::Vmr9   ? media::VideoRendererKind::Vmr9
-           : mode == Mode::Vmr7 ? media::VideoRendererKind::Vmr7
-                                : media::VideoRendererKind::VideoRenderer;
+    switch (mode) {
+    case Mode::Vmr9:
+        return media::StillMode::Decoded;
+    case Mode::Vmr7:
+        return media::StillMode::Composed;
+    case Mode::VideoRenderer:
+        return media::StillMode::Window;
+    case Mode::MediaDetector:
+        break;
+    }
+    return media::StillMode::Detector;
 }
 
-// The grab into either window, by the mode's way.
-template <typename Window> bool grabInto(Window* window, Mode mode, const QString& path, double seconds)
+// The preview's top-left corner: at the pointer, its bottom edge a bar's height above it, kept
+// inside the screen under the pointer (near the bar's right end it turns back from the edge).
+// The preview has no frame, so its outer rectangle is its own.
+void placePreview(QWidget* preview, const QPoint& cursor, const QWidget& bar)
 {
-    if (mode == Mode::MediaDetector)
-        return window->grabByDetector(path, seconds);
-    return window->grabByRenderer(path, rendererKind(mode), seconds);
+    QRect r(cursor.x(), cursor.y() - preview->height() - bar.height(), preview->width(), preview->height());
+    if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
+        const QRect area = screen->geometry();
+        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+    }
+    preview->move(r.topLeft());
 }
 
 } // namespace
@@ -51,28 +73,80 @@ bool CaptureController::captureFrame(const QString& path, double seconds)
     CaptureWindow* window = captureWindow();
     if (!window->isVisible())
         window->show();
-    const bool result = grabInto(window, m_mode, path, seconds);
-    if (result) {
-        window->Image1->repaint();
-        window->show();
-        window->raise();
-    }
-    return result;
+    const GrabOutcome outcome = grab(*window, path, stillMode(m_mode), seconds);
+    if (outcome.end == GrabOutcome::End::Error)
+        reportError(outcome.errorText);
+    if (!outcome.grabbed())
+        return false;
+    window->Image1->repaint();
+    window->show();
+    window->raise();
+    return true;
 }
 
-bool CaptureController::previewFrame(const QString& path, double seconds)
+GrabOutcome CaptureController::previewGrab(const QString& path, double seconds)
 {
     HoverPreview* window = preview();
     ++window->GrabCount;
     window->LastGrabTime = seconds;
     if (!window->isVisible())
         window->show();
-    const bool result = grabInto(window, m_mode, path, seconds);
-    if (result) {
+    const GrabOutcome outcome = grab(*window, path, stillMode(m_mode), seconds);
+    if (outcome.grabbed()) {
         window->Image2->repaint();
         window->show();
     }
-    return result;
+    return outcome;
+}
+
+bool CaptureController::previewFrame(const QString& path, double seconds)
+{
+    const GrabOutcome outcome = previewGrab(path, seconds);
+    if (outcome.end == GrabOutcome::End::Error)
+        reportError(outcome.errorText);
+    return outcome.grabbed();
+}
+
+void CaptureController::seekBarEntered(const QWidget& bar, const PlayingFile& playing)
+{
+    if (!playing.loaded)
+        return;
+    const QPoint cursor = QCursor::pos();
+    m_lastHoverX = cursor.x();
+    if (!playing.open)
+        return;
+    HoverPreview* window = preview();
+    window->show();
+    placePreview(window, cursor, bar);
+    // Entering shows the start of the file, wherever the pointer enters.
+    previewFrame(playing.path, 0);
+}
+
+void CaptureController::seekBarHovered(const QWidget& bar, const PlayingFile& playing, int x)
+{
+    if (!playing.loaded || !m_preview || !m_preview->isVisible())
+        return;
+    const QPoint cursor = QCursor::pos();
+    // A purely vertical movement neither moves the preview nor grabs.
+    if (cursor.x() == m_lastHoverX)
+        return;
+    placePreview(m_preview.get(), cursor, bar);
+    const int width = bar.width();
+    if (width == 0)
+        return;
+    if (playing.open) {
+        const double seconds = playing.duration * (double(x) / width);
+        // A grab error is dropped here; the last x then stays, so the same x is tried again.
+        if (previewGrab(playing.path, seconds).end == GrabOutcome::End::Error)
+            return;
+    }
+    m_lastHoverX = cursor.x();
+}
+
+void CaptureController::seekBarLeft()
+{
+    if (m_preview)
+        m_preview->hide();
 }
 
 } // namespace capture

@@ -8,8 +8,11 @@
 
 class CaptureWindow;
 class HoverPreview;
+class QWidget;
 
 namespace capture {
+
+struct GrabOutcome;
 
 // How frames are grabbed; the numbers are the order of the capture-mode menus.
 enum class Mode
@@ -20,7 +23,17 @@ enum class Mode
     MediaDetector = 3
 };
 
-// Owns the capture window and the hover preview, and grabs frames into them in the chosen mode.
+// What the hover preview needs to know of the player when the pointer is over the seek bar.
+struct PlayingFile
+{
+    bool loaded = false; // a file was given to the player (opened or not)
+    bool open = false;   // and it opened
+    QString path;
+    double duration = 0;
+};
+
+// Owns the capture window and the hover preview, grabs frames into them in the chosen mode, and
+// follows the pointer over the seek bar with the preview.
 class CaptureController
 {
 public:
@@ -39,9 +52,16 @@ public:
     HoverPreview* existingPreview() const { return m_preview.get(); }
 
     // Grab the frame of `path` at `seconds` into the capture window (shown first) or into the
-    // preview. True when a picture was loaded; what the grab raises goes to the caller.
+    // preview. True when a picture was loaded. A grab error that the capture window's status line
+    // does not tell is reported in a message box.
     bool captureFrame(const QString& path, double seconds);
     bool previewFrame(const QString& path, double seconds);
+
+    // The pointer over the seek bar `bar` (at `x` in the bar): entering shows the preview with the
+    // start of the file, moves show the frame under the pointer, leaving hides it.
+    void seekBarEntered(const QWidget& bar, const PlayingFile& playing);
+    void seekBarHovered(const QWidget& bar, const PlayingFile& playing, int x);
+    void seekBarLeft();
 
     // The pointer's x at the last preview grab (or when the pointer entered the bar): a move that
     // keeps it grabs nothing.
@@ -49,6 +69,8 @@ public:
     void setLastHoverX(int x) { m_lastHoverX = x; }
 
 private:
+    GrabOutcome previewGrab(const QString& path, double seconds);
+
     std::function<QPoint()> m_ownerCorner;
     std::unique_ptr<CaptureWindow> m_window;
     std::unique_ptr<HoverPreview> m_preview;

@@ -137,16 +137,6 @@ void CaptureWindow::setPicture(const QImage& image)
     Image1->setPicture(image);
 }
 
-bool CaptureWindow::grabByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
-{
-    return capture::captureByRenderer(*this, path, kind, seconds);
-}
-
-bool CaptureWindow::grabByDetector(const QString& path, double seconds)
-{
-    return capture::captureByMediaDet(*this, path, seconds);
-}
-
 void CaptureWindow::copyToAreaSize(int boxWidth, int boxHeight)
 {
     const QImage& frame = Image1->picture();

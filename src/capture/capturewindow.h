@@ -33,8 +33,6 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
 
-    bool grabByRenderer(const QString& path, media::VideoRendererKind kind, double seconds);
-    bool grabByDetector(const QString& path, double seconds);
     void copyToAreaSize(int boxWidth, int boxHeight);
 
     void saveAtAreaSize();

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
+#include "platform/media/mediaerror.h"
+#include "platform/media/stills.h"
+
 #include <QSize>
 #include <QString>
 
 #include <initializer_list>
-#include <stdexcept>
+#include <optional>
 #include <variant>
 
-// The pure parts of a grab: time and status texts, the BMP file header put in front of a
-// delivered DIB, the DIB as an image, and the fit of a frame into a box.
+// The pure parts of a grab: time and status texts, the numbers failure lines show, and the fit
+// of a frame into a box.
 namespace capture {
 
 // "H:MM:SS.mmm" of a time in seconds; every part truncated, hours not padded.
@@ -22,27 +23,27 @@ using StatusItem = std::variant<QString, qint64>;
 // "キャプチャ中 921640 Byte ".
 QString statusText(std::initializer_list<StatusItem> items);
 
-// Which grab delivered the DIB: the two compute bfOffBits differently.
-enum class DibSource
-{
-    Renderer,     // biSize + 14 + 4 x colour-table entries
-    MediaDetector // biSize + 14
-};
+// The number a failure line shows for an error kind: the code Windows gives the same situation,
+// so that people can look it up.
+qint64 statusCodeFor(media::ErrorKind kind);
 
-constexpr int BmpFileHeaderSize = 14;
+// The first status line of a renderer grab.
+QString firstStatusText(media::StillMode mode);
 
-// The 14-byte BITMAPFILEHEADER for a packed DIB (little-endian, zero-filled, "BM").
-QByteArray bmpFileHeader(const QByteArray& dib, DibSource source);
+// The status line a grab of `path` at `seconds` shows as `step` begins; nothing for the steps
+// the window does not tell.
+std::optional<QString> progressText(media::StillMode mode, media::StillStep step, const QString& path,
+                                    double seconds, qint64 bytes);
 
-// The framework's bitmap reader refused a DIB.
-class BitmapError : public std::runtime_error
-{
-public:
-    BitmapError() : std::runtime_error("ビットマップ形式が正しくありません") {}
-};
+// A renderer grab that could not make room for the picture's bytes, or whose picture the
+// bitmap reader refused, has no failure line: it is reported as an error, with this text
+// (nothing for every other failure, which the status line tells).
+std::optional<QString> errorText(media::StillMode mode, media::StillStep step);
 
-// Header + DIB read by Qt's BMP reader; throws BitmapError when it refuses them.
-QImage loadDib(const QByteArray& dib, DibSource source);
+// The failure line of a grab of `path` that failed in `step` with `kind`. The steps a grab took
+// without a code of its own (no picture to be had, the detector's frame after its size was told)
+// show 0, as they always have.
+QString failureText(media::StillMode mode, media::StillStep step, media::ErrorKind kind, const QString& path);
 
 // The size a w x h frame takes when fitted into a boxWidth x boxHeight box, proportions kept: the
 // limiting side fills the box, the other is rounded to the nearest integer, halves to even.

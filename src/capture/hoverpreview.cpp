@@ -1,11 +1,11 @@
 #include "capture/hoverpreview.h"
 
-#include "platform/media/mediadet.h"
+#include "platform/media/probe.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 
-// The detector the preview keeps open on the playing file, and what the file looked like on
+// The probe the preview keeps open on the playing file, and what the file looked like on
 // disk when it was opened: a changed path, size or time stamp opens it anew.
 struct HoverPreview::Kept
 {
@@ -13,8 +13,7 @@ struct HoverPreview::Kept
     bool exists = false;
     qint64 size = 0;
     QDateTime modified;
-    media::HResult openResult = media::S_OK;
-    std::unique_ptr<media::MediaDet> detector;
+    media::MediaProbe probe;
 };
 
 HoverPreview::HoverPreview(QWidget* parent)
@@ -40,16 +39,6 @@ HoverPreview::HoverPreview(QWidget* parent)
 
 HoverPreview::~HoverPreview() = default;
 
-bool HoverPreview::grabByRenderer(const QString& path, media::VideoRendererKind kind, double seconds)
-{
-    return capture::captureByRenderer(*this, path, kind, seconds);
-}
-
-bool HoverPreview::grabByDetector(const QString& path, double seconds)
-{
-    return capture::captureByMediaDet(*this, path, seconds);
-}
-
 void HoverPreview::showStatus(const QString&) {}
 
 void HoverPreview::setPicture(const QImage& image)
@@ -57,7 +46,7 @@ void HoverPreview::setPicture(const QImage& image)
     Image2->setPicture(image);
 }
 
-media::MediaDet* HoverPreview::keptDetector(const QString& path, media::HResult& openResult)
+media::MediaProbe* HoverPreview::keptProbe(const QString& path)
 {
     const QFileInfo info(path);
     const bool exists = info.exists();
@@ -71,15 +60,14 @@ media::MediaDet* HoverPreview::keptDetector(const QString& path, media::HResult&
         kept->exists = exists;
         kept->size = size;
         kept->modified = modified;
-        kept->detector = std::make_unique<media::MediaDet>();
-        kept->openResult = kept->detector->put_Filename(path);
+        // A file that does not open stays kept with its failure, which every grab reports.
+        (void)kept->probe.open(path);
         m_kept = std::move(kept);
     }
-    openResult = m_kept->openResult;
-    return m_kept->detector.get();
+    return &m_kept->probe;
 }
 
-const media::MediaDet* HoverPreview::detector() const
+const media::MediaProbe* HoverPreview::probe() const
 {
-    return m_kept ? m_kept->detector.get() : nullptr;
+    return m_kept ? &m_kept->probe : nullptr;
 }

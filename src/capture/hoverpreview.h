@@ -17,19 +17,16 @@ public:
 
     capture::ImageBox* Image2 = nullptr;
 
-    bool grabByRenderer(const QString& path, media::VideoRendererKind kind, double seconds);
-    bool grabByDetector(const QString& path, double seconds);
-
     // GrabHost: the status text is built and shown nowhere.
     void showStatus(const QString& text) override;
     void setPicture(const QImage& image) override;
-    media::MediaDet* keptDetector(const QString& path, media::HResult& openResult) override;
+    media::MediaProbe* keptProbe(const QString& path) override;
 
     // For observers: the grabs asked of the preview and the time of the last one.
     int GrabCount = 0;
     double LastGrabTime = -1;
-    // The kept detector (nullptr before the first grab), for measurements.
-    const media::MediaDet* detector() const;
+    // The kept probe (nullptr before the first grab), for measurements.
+    const media::MediaProbe* probe() const;
 
 private:
     struct Kept;

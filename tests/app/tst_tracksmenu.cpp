@@ -192,8 +192,7 @@ private Q_SLOTS:
         QCOMPARE(textIn(captured), 0);
 
         HoverPreview* preview = w->captureController().preview();
-        QVERIFY(mode == 3 ? preview->grabByDetector(mkv, 1.05)
-                          : preview->grabByRenderer(mkv, VideoRendererKind(mode), 1.05));
+        QVERIFY(w->captureController().previewFrame(mkv, 1.05));
         const QImage hovered = preview->Image2->picture();
         QVERIFY(std::abs(readBarcode(hovered) - frameAt(1.05)) <= 1);
         QCOMPARE(textIn(hovered), 0);

@@ -20,6 +20,7 @@ std::unique_ptr<QObject> makeCaptureTextTest();
 std::unique_ptr<QObject> makeGrabTest();
 std::unique_ptr<QObject> makeCaptureWindowTest();
 std::unique_ptr<QObject> makePreviewTest();
+std::unique_ptr<QObject> makeStillsTest();
 
 // Combing in interlaced.mp4's band of the moving box (rows h/9 to 2h/9): the most pixels in one
 // row that differ clearly from the row below. Woven fields put the box 24 stored pixels apart on

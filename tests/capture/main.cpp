@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return runTestGroups(argc, argv, "CAPTURE_TEST_CLASS",
-                         {makeCaptureTextTest, makeGrabTest, makeCaptureWindowTest, makePreviewTest});
+    return runTestGroups(
+        argc, argv, "CAPTURE_TEST_CLASS",
+        {makeCaptureTextTest, makeGrabTest, makeCaptureWindowTest, makePreviewTest, makeStillsTest});
 }

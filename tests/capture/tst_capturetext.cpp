@@ -1,42 +1,10 @@
-// The pure parts of a grab: time text, status lines, BMP header, DIB reading, fit into a box.
+// The pure parts of a grab: time text, status and failure lines, fit into a box.
 #include "capture/grabtext.h"
 #include "capturetest.h"
 
 #include <QTest>
 
 using namespace capture;
-
-namespace {
-
-// A packed DIB: BITMAPINFOHEADER with the given fields, colour table and zeroed pixels.
-QByteArray makeDib(int width, int height, int bits, quint32 clrUsed = 0)
-{
-    const int colours = clrUsed ? int(clrUsed) : bits <= 8 ? 1 << bits : 0;
-    const int stride = ((width * bits + 31) / 32) * 4;
-    QByteArray dib(40 + 4 * colours + stride * height, '\0');
-    const auto put = [&](int at, quint32 v, int n) {
-        for (int i = 0; i < n; ++i)
-            dib[at + i] = char(quint8(v >> (8 * i)));
-    };
-    put(0, 40, 4);
-    put(4, quint32(width), 4);
-    put(8, quint32(height), 4);
-    put(12, 1, 2);
-    put(14, quint32(bits), 2);
-    put(20, quint32(stride * height), 4);
-    put(32, clrUsed, 4);
-    return dib;
-}
-
-quint32 field(const QByteArray& b, int at, int n)
-{
-    quint32 v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | quint8(b[at + i]);
-    return v;
-}
-
-} // namespace
 
 class TestCaptureText : public QObject
 {
@@ -69,51 +37,73 @@ private Q_SLOTS:
                  QStringLiteral("キャプチャ失敗  -2147220928 "));
     }
 
-    void bmpHeader_data()
+    // The numbers of the failure lines: each kind as the code Windows gives the same situation;
+    // the steps that never had a code show 0.
+    void failureLines_data()
     {
-        QTest::addColumn<QByteArray>("dib");
-        QTest::addColumn<int>("source");
-        QTest::addColumn<quint32>("bfSize");
-        QTest::addColumn<quint32>("bfOffBits");
-        const QByteArray rgb24 = makeDib(640, 480, 24);
-        QTest::newRow("640x480 24-bit, renderer") << rgb24 << int(DibSource::Renderer) << 921654u << 54u;
-        QTest::newRow("640x480 24-bit, detector") << rgb24 << int(DibSource::MediaDetector) << 921654u << 54u;
-        const QByteArray pal8 = makeDib(16, 16, 8);
-        QTest::newRow("8-bit, renderer: 256 colours")
-            << pal8 << int(DibSource::Renderer) << quint32(pal8.size() + 14) << 1078u;
-        QTest::newRow("8-bit, detector: no table counted")
-            << pal8 << int(DibSource::MediaDetector) << quint32(pal8.size() + 14) << 54u;
-        const QByteArray used = makeDib(16, 16, 8, 16);
-        QTest::newRow("biClrUsed wins")
-            << used << int(DibSource::Renderer) << quint32(used.size() + 14) << 118u;
-        const QByteArray rgb32 = makeDib(4, 2, 32);
-        QTest::newRow("32-bit") << rgb32 << int(DibSource::Renderer) << quint32(rgb32.size() + 14) << 54u;
+        using media::ErrorKind;
+        using media::StillMode;
+        using media::StillStep;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("line");
+        const auto row = [](const char* name, StillMode mode, StillStep step, ErrorKind kind,
+                            const char* line) {
+            QTest::newRow(name) << int(mode) << int(step) << int(kind) << QString::fromUtf8(line);
+        };
+        row("no graph", StillMode::Decoded, StillStep::Preparing, ErrorKind::Failed,
+            "キャプチャ失敗 フィルタグラフ作成失敗 -2147467259 ");
+        row("missing file", StillMode::Decoded, StillStep::Opening, ErrorKind::FileNotFound,
+            "キャプチャ失敗 読み込み失敗 f.mp4 -2147024894 ");
+        row("access denied", StillMode::Window, StillStep::Opening, ErrorKind::AccessDenied,
+            "キャプチャ失敗 読み込み失敗 f.mp4 -2147024891 ");
+        row("unknown type, detector", StillMode::Detector, StillStep::Opening, ErrorKind::UnknownFileType,
+            "キャプチャ失敗 読み込み失敗 f.mp4 -2147220928 ");
+        row("no renderer", StillMode::Composed, StillStep::Cueing, ErrorKind::NotSupported,
+            "キャプチャ失敗  0 ");
+        row("no picture interface", StillMode::Decoded, StillStep::Sizing, ErrorKind::NotSupported,
+            "キャプチャ失敗 キャプチャサイズ取得失敗 -2147467262 ");
+        row("not connected", StillMode::Decoded, StillStep::Sizing, ErrorKind::NotConnected,
+            "キャプチャ失敗 キャプチャサイズ取得失敗 -2147220983 ");
+        row("no frame yet", StillMode::Composed, StillStep::Copying, ErrorKind::Unexpected,
+            "キャプチャ失敗  -2147418113 ");
+        row("timeout while copying", StillMode::Decoded, StillStep::Copying, ErrorKind::Timeout,
+            "キャプチャ失敗  -2147220946 ");
+        row("detector, no stream it takes", StillMode::Detector, StillStep::Choosing,
+            ErrorKind::InvalidMediaType, "キャプチャ失敗  0 ");
+        row("detector, size out of range", StillMode::Detector, StillStep::Sizing, ErrorKind::InvalidArgument,
+            "キャプチャ失敗 キャプチャサイズ取得失敗 -2147024809 ");
+        row("detector, no room", StillMode::Detector, StillStep::Allocating, ErrorKind::OutOfMemory,
+            "キャプチャ失敗  0 ");
+        row("detector, frame past the end", StillMode::Detector, StillStep::Copying, ErrorKind::NotFound,
+            "キャプチャ失敗  0 ");
+        row("detector, bitmap refused", StillMode::Detector, StillStep::Converting, ErrorKind::Failed,
+            "キャプチャ失敗  0 ");
     }
-    void bmpHeader()
+    void failureLines()
     {
-        QFETCH(QByteArray, dib);
-        QFETCH(int, source);
-        QFETCH(quint32, bfSize);
-        QFETCH(quint32, bfOffBits);
-        const QByteArray h = bmpFileHeader(dib, DibSource(source));
-        QCOMPARE(h.size(), 14);
-        QCOMPARE(h.left(2), QByteArray("BM"));
-        QCOMPARE(field(h, 2, 4), bfSize);
-        QCOMPARE(field(h, 6, 4), 0u);
-        QCOMPARE(field(h, 10, 4), bfOffBits);
+        QFETCH(int, mode);
+        QFETCH(int, step);
+        QFETCH(int, kind);
+        QFETCH(QString, line);
+        QCOMPARE(failureText(media::StillMode(mode), media::StillStep(step), media::ErrorKind(kind),
+                             QStringLiteral("f.mp4")),
+                 line);
+        QVERIFY(!errorText(media::StillMode(mode), media::StillStep(step)));
     }
 
-    // The DIB goes through Qt's BMP reader; bottom-up rows come out top-down.
-    void loadsThroughBmpReader()
+    // What no status line tells in the renderer modes goes to a message box, as the exceptions
+    // that stood for it were reported.
+    void rendererErrors()
     {
-        QByteArray dib = makeDib(2, 2, 24);
-        // Bottom row first: make the bottom-left pixel red (B, G, R order).
-        dib[40 + 2] = char(0xff);
-        const QImage image = loadDib(dib, DibSource::Renderer);
-        QCOMPARE(image.size(), QSize(2, 2));
-        QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
-        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
-        QVERIFY_THROWS_EXCEPTION(BitmapError, loadDib(QByteArray(10, 'x'), DibSource::Renderer));
+        for (media::StillMode mode :
+             {media::StillMode::Decoded, media::StillMode::Composed, media::StillMode::Window}) {
+            QCOMPARE(errorText(mode, media::StillStep::Allocating).value_or(QString()),
+                     QStringLiteral("std::bad_alloc"));
+            QCOMPARE(errorText(mode, media::StillStep::Converting).value_or(QString()),
+                     QStringLiteral("ビットマップ形式が正しくありません"));
+        }
     }
 
     void fitIntoBox_data()

@@ -1,14 +1,12 @@
 // Grabs in every capture mode: the exact frame, the status lines, the failure reports, and the
-// media detector's streams and kept frames.
+// media probe's streams and kept frames.
 #include "capture/grabtext.h"
 #include "capturetest.h"
-#include "platform/media/mediadet.h"
+#include "platform/media/probe.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-using media::HResult;
 
 namespace {
 
@@ -19,31 +17,21 @@ QString loading(const QString& path)
     return QStringLiteral("読み込みを開始します ") + path + QLatin1Char(' ');
 }
 
-QString failure(const QString& reason, HResult code)
+// The codes the failure lines show (Windows' for the same situations).
+constexpr qint64 FileNotFound = qint32(0x80070002u);
+constexpr qint64 UnknownFileType = qint32(0x80040240u);
+
+QString failure(const QString& reason, qint64 code)
 {
     return QStringLiteral("キャプチャ失敗 ") + reason + QLatin1Char(' ') + QString::number(code) +
            QLatin1Char(' ');
 }
 
-// A 24-bit DIB of the detector's frame at t, read back through the BMP reader.
-QImage detectorFrame(media::MediaDet& det, double t, long width, long height)
+// The probe's 24-bit frame at t, scaled to width x height.
+QImage detectorFrame(media::MediaProbe& det, double t, int width, int height)
 {
-    long size = 0;
-    if (media::failed(det.GetBitmapBits(t, &size, nullptr, width, height)))
-        return {};
-    QByteArray dib(size, '\0');
-    if (media::failed(
-            det.GetBitmapBits(t, &size, reinterpret_cast<unsigned char*>(dib.data()), width, height)))
-        return {};
-    return capture::loadDib(dib, capture::DibSource::MediaDetector);
-}
-
-qint32 field(const QByteArray& b, int at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | quint8(b[at + i]);
-    return qint32(v);
+    const media::Result<QImage> image = det.frame(t, QSize(width, height));
+    return image ? *image : QImage();
 }
 
 } // namespace
@@ -143,29 +131,26 @@ private Q_SLOTS:
         QTest::newRow("VMR9, missing file")
             << 0 << missing
             << QStringList{Vmr9Start, loading(missing),
-                           failure(QStringLiteral("読み込み失敗 ") + missing, media::E_FILE_NOT_FOUND)};
+                           failure(QStringLiteral("読み込み失敗 ") + missing, FileNotFound)};
         QTest::newRow("VMR9, not a media file")
             << 0 << text
             << QStringList{Vmr9Start, loading(text),
-                           failure(QStringLiteral("読み込み失敗 ") + text, media::VFW_E_UNKNOWN_FILE_TYPE)};
+                           failure(QStringLiteral("読み込み失敗 ") + text, UnknownFileType)};
         QTest::newRow("MEDIA, missing file")
             << 3 << missing
             << QStringList{loading(missing),
-                           failure(QStringLiteral("読み込み失敗 ") + missing, media::E_FILE_NOT_FOUND)};
+                           failure(QStringLiteral("読み込み失敗 ") + missing, FileNotFound)};
         QTest::newRow("MEDIA, not a media file")
             << 3 << text
-            << QStringList{loading(text),
-                           failure(QStringLiteral("読み込み失敗 ") + text, media::VFW_E_UNKNOWN_FILE_TYPE)};
-        // Non-square pixels make the stream FORMAT_VideoInfo2, which the detector never takes.
-        QTest::newRow("MEDIA, VideoInfo2 stream")
-            << 3 << sar << QStringList{loading(sar), failure({}, media::S_OK)};
-        // Interlaced video is FORMAT_VideoInfo2 as well.
+            << QStringList{loading(text), failure(QStringLiteral("読み込み失敗 ") + text, UnknownFileType)};
+        // The detector takes only progressive video with square pixels; other files fail
+        // without a code.
+        QTest::newRow("MEDIA, VideoInfo2 stream") << 3 << sar << QStringList{loading(sar), failure({}, 0)};
         const QString interlaced = fixturePath("interlaced.mp4");
         QTest::newRow("MEDIA, interlaced stream")
-            << 3 << interlaced << QStringList{loading(interlaced), failure({}, media::S_OK)};
-        QTest::newRow("MEDIA, audio only")
-            << 3 << fixturePath("audio.m4a")
-            << QStringList{loading(fixturePath("audio.m4a")), failure({}, media::S_OK)};
+            << 3 << interlaced << QStringList{loading(interlaced), failure({}, 0)};
+        QTest::newRow("MEDIA, audio only") << 3 << fixturePath("audio.m4a")
+                                           << QStringList{loading(fixturePath("audio.m4a")), failure({}, 0)};
     }
     void failureReports()
     {
@@ -227,12 +212,11 @@ private Q_SLOTS:
             QVERIFY2(combing(picture) < 8, qPrintable(QString::number(combing(picture))));
     }
 
-    // The detector's own picture of an interlaced stream, asked for directly at any size.
+    // The probe's own picture of an interlaced stream, asked for directly at any size.
     void detectorPictureOfInterlacedStream()
     {
-        media::MediaDet det;
-        QCOMPARE(det.put_Filename(fixturePath("interlaced.mp4")), media::S_OK);
-        det.put_CurrentStream(0);
+        media::MediaProbe det;
+        QVERIFY(det.open(fixturePath("interlaced.mp4")));
         for (double t : {0.2, 0.7}) {
             const QImage image = detectorFrame(det, t, 640, 480);
             QCOMPARE(image.size(), QSize(640, 480));
@@ -243,53 +227,49 @@ private Q_SLOTS:
 
     void detectorStreams()
     {
-        media::MediaDet det;
-        QCOMPARE(det.put_Filename(fixturePath("clip720.mp4")), media::S_OK);
-        const long count = det.outputStreams();
+        media::MediaProbe det;
+        QVERIFY(det.open(fixturePath("clip720.mp4")));
+        const int count = int(det.streams().size());
         QCOMPARE(count, 2);
         int video = 0, audio = 0;
-        for (long i = 0; i < count; ++i) {
-            QCOMPARE(det.put_CurrentStream(i), media::S_OK);
-            const media::MediaType type = det.streamMediaType();
-            if (type.majortype == media::MajorType::Audio) {
+        for (int i = 0; i < count; ++i) {
+            const media::Result<media::ProbeStream> stream = det.stream(i);
+            QVERIFY(stream);
+            if (stream->kind == media::ProbeStream::Kind::Audio) {
                 ++audio;
-                QCOMPARE(type.formattype, media::FormatType::WaveFormatEx);
+                QCOMPARE(stream->channels > 0, true);
                 continue;
             }
             ++video;
-            QCOMPARE(type.formattype, media::FormatType::VideoInfo);
-            QCOMPARE(type.format.size(), media::VideoInfoHeaderSize);
-            const int bmi = media::VideoInfoBitmapOffset;
-            QCOMPARE(field(type.format, bmi), 40);
-            QCOMPARE(field(type.format, bmi + 4), 1280);
-            QCOMPARE(field(type.format, bmi + 8), 720);
-            QCOMPARE(quint8(type.format[bmi + 14]), quint8(24));
-            QCOMPARE(field(type.format, 40), 333333); // AvgTimePerFrame, 100 ns units
+            QVERIFY(stream->plainVideo());
+            QCOMPARE(stream->size, QSize(1280, 720));
+            QCOMPARE(stream->frameDuration, 333333); // 100 ns units
         }
         QCOMPARE(video, 1);
         QCOMPARE(audio, 1);
-        QCOMPARE(det.put_CurrentStream(2), media::E_INVALIDARG);
+        QCOMPARE(det.stream(2).error().kind, media::ErrorKind::InvalidArgument);
 
-        media::MediaDet sar;
-        QCOMPARE(sar.put_Filename(fixturePath("sar43.mp4")), media::S_OK);
-        const media::MediaType type = sar.streamMediaType();
-        QCOMPARE(type.majortype, media::MajorType::Video);
-        QCOMPARE(type.formattype, media::FormatType::VideoInfo2);
+        media::MediaProbe sar;
+        QVERIFY(sar.open(fixturePath("sar43.mp4")));
+        const media::Result<media::ProbeStream> stream = sar.stream(0);
+        QVERIFY(stream);
+        QCOMPARE(stream->kind, media::ProbeStream::Kind::Video);
+        QVERIFY(!stream->squarePixels());
+        QVERIFY(!stream->plainVideo());
     }
 
     // A walk of times that reuses kept frames, decodes forward and seeks: every frame exact.
     void detectorKeepsFramesExact()
     {
-        media::MediaDet det;
-        QCOMPARE(det.put_Filename(fixturePath("clip720.mp4")), media::S_OK);
-        det.put_CurrentStream(0);
+        media::MediaProbe det;
+        QVERIFY(det.open(fixturePath("clip720.mp4")));
         const double walk[] = {0.5, 0.51, 0.6, 0.3, 2.1, 2.2, 2.15, 1.0, 1.02, 1.0333, 3.99, 4.5, 0.0};
         for (double t : walk) {
             const QImage image = detectorFrame(det, t, 320, 180);
             QCOMPARE(image.size(), QSize(320, 180));
             QCOMPARE(readBarcode(image), t > 4 ? 119 : frameAt(t));
         }
-        const media::MediaDet::Counters c = det.counters();
+        const media::ProbeCounters c = det.counters();
         QVERIFY2(
             c.reused >= 2 && c.forward >= 2 && c.seeks >= 3,
             qPrintable(

@@ -1,7 +1,7 @@
 // The hover preview over the progress bar: enter, move and leave with real events.
 #include "capturetest.h"
 #include "modalwatcher.h"
-#include "platform/media/mediadet.h"
+#include "platform/media/probe.h"
 #include "windowtest.h"
 
 #include <QCursor>
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(m_preview->GrabCount, 0);
     }
 
-    // The kept detector follows the playing file and decodes forward along a sweep.
+    // The kept probe follows the playing file and decodes forward along a sweep.
     void keptDetectorFollowsFile()
     {
         auto w = m_fx->create({fixturePath("clip720.mp4")});
@@ -220,9 +220,9 @@ private Q_SLOTS:
         enterBar(w.get(), 10);
         for (int x = 100; x < 140; ++x)
             moveOnBar(w.get(), x);
-        const media::MediaDet* first = m_preview->detector();
+        const media::MediaProbe* first = m_preview->probe();
         QVERIFY(first);
-        const media::MediaDet::Counters c = first->counters();
+        const media::ProbeCounters c = first->counters();
         QVERIFY2(
             c.forward + c.reused > c.seeks,
             qPrintable(

@@ -1,6 +1,8 @@
 // Packed DIBs without a pipeline: rows padded to whole words, bottom-up and top-down row
-// order, 24 and 32 bits, the header fields, and the square-pixel width.
+// order, 24 and 32 bits, the header fields, the square-pixel width, and the BMP file header
+// the stills read their DIBs through.
 #include "platform/media/bitmap.h"
+#include "platform/media/dibfile_p.h"
 
 #include <QTest>
 
@@ -17,6 +19,34 @@ QImage pattern(QSize size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(17 + 40 * x, 23 + 50 * y, 200 - 10 * x - 20 * y));
     return image;
+}
+
+// A packed DIB: BITMAPINFOHEADER with the given fields, colour table and zeroed pixels.
+QByteArray makeDib(int width, int height, int bits, quint32 clrUsed = 0)
+{
+    const int colours = clrUsed ? int(clrUsed) : bits <= 8 ? 1 << bits : 0;
+    const int stride = ((width * bits + 31) / 32) * 4;
+    QByteArray dib(40 + 4 * colours + stride * height, '\0');
+    const auto put = [&](int at, quint32 v, int n) {
+        for (int i = 0; i < n; ++i)
+            dib[at + i] = char(quint8(v >> (8 * i)));
+    };
+    put(0, 40, 4);
+    put(4, quint32(width), 4);
+    put(8, quint32(height), 4);
+    put(12, 1, 2);
+    put(14, quint32(bits), 2);
+    put(20, quint32(stride * height), 4);
+    put(32, clrUsed, 4);
+    return dib;
+}
+
+quint32 field(const QByteArray& b, int at, int n)
+{
+    quint32 v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
 }
 
 } // namespace
@@ -157,6 +187,55 @@ private Q_SLOTS:
         QFETCH(int, parD);
         QFETCH(int, expected);
         QCOMPARE(media::squarePixelWidth(width, parN, parD), expected);
+    }
+
+    void bmpHeader_data()
+    {
+        QTest::addColumn<QByteArray>("dib");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<quint32>("bfSize");
+        QTest::addColumn<quint32>("bfOffBits");
+        const QByteArray rgb24 = makeDib(640, 480, 24);
+        QTest::newRow("640x480 24-bit, renderer") << rgb24 << int(DibSource::Renderer) << 921654u << 54u;
+        QTest::newRow("640x480 24-bit, detector") << rgb24 << int(DibSource::MediaDetector) << 921654u << 54u;
+        const QByteArray pal8 = makeDib(16, 16, 8);
+        QTest::newRow("8-bit, renderer: 256 colours")
+            << pal8 << int(DibSource::Renderer) << quint32(pal8.size() + 14) << 1078u;
+        QTest::newRow("8-bit, detector: no table counted")
+            << pal8 << int(DibSource::MediaDetector) << quint32(pal8.size() + 14) << 54u;
+        const QByteArray used = makeDib(16, 16, 8, 16);
+        QTest::newRow("biClrUsed wins")
+            << used << int(DibSource::Renderer) << quint32(used.size() + 14) << 118u;
+        const QByteArray rgb32 = makeDib(4, 2, 32);
+        QTest::newRow("32-bit") << rgb32 << int(DibSource::Renderer) << quint32(rgb32.size() + 14) << 54u;
+    }
+    void bmpHeader()
+    {
+        QFETCH(QByteArray, dib);
+        QFETCH(int, source);
+        QFETCH(quint32, bfSize);
+        QFETCH(quint32, bfOffBits);
+        const QByteArray h = bmpFileHeader(dib, DibSource(source));
+        QCOMPARE(h.size(), 14);
+        QCOMPARE(h.left(2), QByteArray("BM"));
+        QCOMPARE(field(h, 2, 4), bfSize);
+        QCOMPARE(field(h, 6, 4), 0u);
+        QCOMPARE(field(h, 10, 4), bfOffBits);
+    }
+
+    // The stills' DIBs go through Qt's BMP reader; bottom-up rows come out top-down.
+    void loadsThroughBmpReader()
+    {
+        QByteArray dib = makeDib(2, 2, 24);
+        // Bottom row first: make the bottom-left pixel red (B, G, R order).
+        dib[40 + 2] = char(0xff);
+        const std::optional<QImage> read = readDib(dib, DibSource::Renderer);
+        QVERIFY(read);
+        const QImage image = *read;
+        QCOMPARE(image.size(), QSize(2, 2));
+        QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+        QVERIFY(!readDib(QByteArray(10, 'x'), DibSource::Renderer));
     }
 };
 

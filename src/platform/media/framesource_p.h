@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/media/gst_p.h"
-#include "platform/media/mediadet.h"
+#include "platform/media/hresult.h"
+#include "platform/media/probe.h"
 
 #include <QByteArray>
 
@@ -14,7 +15,7 @@ namespace media {
 // tolerates while the video pad is linked): for pipelines that only want pictures.
 void decodeVideoOnly(GstElement* uridecodebin);
 
-// The decoded video frames of one file, for the media detector: a pipeline that decodes the
+// The decoded video frames of one file, for the media probe: a pipeline that decodes the
 // first video stream into an unsynchronised appsink, running ahead by a few frames. It keeps the
 // last few frames and the place it has decoded up to, so that a time it has just decoded costs
 // nothing and a time a little ahead is reached by decoding forward; any other time is an
@@ -29,7 +30,7 @@ public:
     FrameSource& operator=(const FrameSource&) = delete;
 
     HResult frameAt(double seconds, gst::SamplePtr& frame);
-    MediaDet::Counters counters() const { return m_counters; }
+    ProbeCounters counters() const { return m_counters; }
 
 private:
     struct Frame
@@ -52,7 +53,7 @@ private:
     GstClockTime m_head = 0;  // end of the newest frame pulled since the last seek
     bool m_headValid = false;
     std::set<GstClockTime> m_keyframes; // keyframe starts seen so far
-    MediaDet::Counters m_counters;
+    ProbeCounters m_counters;
 };
 
 } // namespace media
