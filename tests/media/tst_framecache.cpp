@@ -37,12 +37,12 @@ struct ShownPlayer : GraphFixture
     // Seeks to frame `n` and waits until it is cued (it then is in the cache too).
     void cue(int n) const
     {
-        graph->setCurrentPosition(n / 30.0);
+        graph->seek(n / 30.0);
         graph->stopWhenReady();
         QCOMPARE(cued(), n);
     }
     // A step as the player makes one: from the current position, `frames` frames on or back.
-    void step(int frames) const { graph->setCurrentPosition(mediatest::position(*graph) + frames / 30.0); }
+    void step(int frames) const { graph->seek(mediatest::position(*graph) + frames / 30.0); }
 };
 
 } // namespace
@@ -100,7 +100,7 @@ void TestFrameCache::stepsBeyondTheCacheAreExact()
     p.cue(100);
     // Frames never decoded before: a keyframe is 10 frames back, and the next one further.
     for (const int expected : {99, 98, 85, 35, 36, 35, 119, 118}) {
-        p.graph->setCurrentPosition(expected / 30.0);
+        p.graph->seek(expected / 30.0);
         p.graph->stopWhenReady();
         QCOMPARE(p.cued(), expected);
         QTRY_COMPARE(p.painted(), expected);
@@ -149,8 +149,8 @@ void TestFrameCache::lateFrameOfAnEarlierSeekIsNotShown()
     p.cue(40);
     const int cued = p.renderer->frameCacheStats().cued;
     // A seek whose frame is still being decoded, then a step back onto a cached frame.
-    p.graph->setCurrentPosition(100 / 30.0);
-    p.graph->setCurrentPosition(40 / 30.0);
+    p.graph->seek(100 / 30.0);
+    p.graph->seek(40 / 30.0);
     QCOMPARE(p.painted(), 40);
     // The earlier seek's frame arrives (the cache takes it) but is not shown.
     QTRY_COMPARE(p.renderer->frameCacheStats().cued, cued + 1);
@@ -229,7 +229,7 @@ void TestFrameCache::memoryIsBounded()
     // Every frame cued is kept, until the bound: then the one farthest from the frame on
     // screen (here the oldest) goes.
     for (int i = 1; i <= full + 3; ++i) {
-        p.graph->setCurrentPosition(i * frameSeconds);
+        p.graph->seek(i * frameSeconds);
         QVERIFY(!mediatest::currentImage(*p.graph).isNull()); // waits for the frame
         const FrameCacheStats s = p.renderer->frameCacheStats();
         QVERIFY2(s.frames <= limits.maxFrames && s.bytes <= limits.maxBytes &&

@@ -204,7 +204,7 @@ void TestGraphBuild::asfReaderFallback()
     QCOMPARE(peerOf(pins[0]), onlyPin(audio));
 
     p.graph->stop();
-    p.graph->setCurrentPosition(0);
+    p.graph->seek(0);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(p.graph->run(), S_OK);
     QTRY_VERIFY(mediatest::position(*p.graph) > 0.3);
@@ -261,7 +261,7 @@ void TestGraphBuild::repeatedOpensLeakNothing()
         GraphFixture p("clip_b.mp4");
         QCOMPARE(p.rendered, S_OK);
         p.graph->stop();
-        p.graph->setCurrentPosition(0);
+        p.graph->seek(0);
         p.graph->stopWhenReady();
         p.graph->run();
         p.graph->stop();

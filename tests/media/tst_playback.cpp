@@ -69,10 +69,10 @@ void TestPlayback::seekShowsTheFrameContainingTheTime()
         QCOMPARE(p.graph->pause(), S_OK);
     } else {
         // Away first, so that the seek has to move.
-        p.graph->setCurrentPosition(2.2);
+        p.graph->seek(2.2);
         p.graph->stop();
     }
-    QCOMPARE(p.graph->setCurrentPosition(seconds), S_OK);
+    QCOMPARE(p.graph->seek(seconds), S_OK);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(frameShown(*p.graph), frame);
     QVERIFY(qAbs(mediatest::position(*p.graph) - seconds) < 0.001);
@@ -95,7 +95,7 @@ void TestPlayback::seekWhileRunning()
     GraphFixture p("clip720.mp4");
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 0.1);
-    QCOMPARE(p.graph->setCurrentPosition(seconds), S_OK);
+    QCOMPARE(p.graph->seek(seconds), S_OK);
     QCOMPARE(p.graph->state(), FilterState::Running);
     // Playback goes on from the frame at the time, not from the keyframe before it.
     int shown = -1;
@@ -108,11 +108,11 @@ void TestPlayback::frameStepsFromThePosition()
     // As the player steps: read the position, ask for one frame later (or earlier).
     GraphFixture p("clip720.mp4");
     p.graph->stop();
-    p.graph->setCurrentPosition(0);
+    p.graph->seek(0);
     p.graph->stopWhenReady();
     for (const int step : {1, 1, 1, 1, -1, -1, 1}) {
         const int before = frameShown(*p.graph);
-        p.graph->setCurrentPosition(mediatest::position(*p.graph) + step / 30.0);
+        p.graph->seek(mediatest::position(*p.graph) + step / 30.0);
         QVERIFY(succeeded(p.graph->stopWhenReady()));
         QCOMPARE(frameShown(*p.graph), before + step);
     }
@@ -122,14 +122,14 @@ void TestPlayback::stopAndRewindShowsFrameZero()
 {
     GraphFixture p("clip720.mp4");
     p.graph->stop();
-    p.graph->setCurrentPosition(0);
+    p.graph->seek(0);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(frameShown(*p.graph), 0);
     p.graph->run();
     QTRY_VERIFY(frameShown(*p.graph) > 10);
     p.graph->stop();
     QCOMPARE(p.graph->state(), FilterState::Stopped);
-    p.graph->setCurrentPosition(0);
+    p.graph->seek(0);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QCOMPARE(frameShown(*p.graph), 0);
     QCOMPARE(mediatest::position(*p.graph), 0.0);
@@ -143,7 +143,7 @@ void TestPlayback::currentImageIsNativeSize()
     owner.show();
     p.graph->videoWindow()->putOwner(&owner);
     p.graph->videoWindow()->setWindowPosition(0, 0, 400, 300);
-    p.graph->setCurrentPosition(1.5);
+    p.graph->seek(1.5);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     // The window gets small frames; the image is still the file's own size.
     const QImage image = mediatest::currentImage(*p.graph);
@@ -158,21 +158,21 @@ void TestPlayback::positionAndDuration()
     const double duration = p.graph->duration();
     QVERIFY2(qAbs(duration - 200.0) < 0.5, qPrintable(QString::number(duration)));
     QCOMPARE(mediatest::position(*p.graph), 0.0);
-    QCOMPARE(p.graph->setCurrentPosition(123.4), S_OK);
+    QCOMPARE(p.graph->seek(123.4), S_OK);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QVERIFY(qAbs(mediatest::position(*p.graph) - 123.4) < 0.001);
     p.graph->run();
     QTRY_VERIFY(mediatest::position(*p.graph) > 123.6);
     QVERIFY(mediatest::position(*p.graph) < 130);
     // Past the end is the end.
-    p.graph->setCurrentPosition(500);
+    p.graph->seek(500);
     QVERIFY(mediatest::position(*p.graph) <= duration);
 }
 
 void TestPlayback::rateKeepsPosition()
 {
     GraphFixture p("clip720.mp4");
-    p.graph->setCurrentPosition(1.0);
+    p.graph->seek(1.0);
     p.graph->stopWhenReady();
     QCOMPARE(p.graph->setRate(2.0), S_OK);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
@@ -184,7 +184,7 @@ void TestPlayback::rateKeepsPosition()
     // Later seeks keep the rate, and both streams play on to the end together.
     NotifyTarget target;
     p.graph->setNotifyWindow(&target, NotifyTarget::Type);
-    p.graph->setCurrentPosition(3.0);
+    p.graph->seek(3.0);
     p.graph->run();
     QTRY_COMPARE(target.received, 1);
     const std::optional<GraphEvent> event = p.graph->getEvent(0);
@@ -229,7 +229,7 @@ void TestPlayback::completeIsPostedOnceAndDrained()
     NotifyTarget target;
     p.graph->setNotifyWindow(&target, NotifyTarget::Type);
     QVERIFY(!p.graph->getEvent(0));
-    p.graph->setCurrentPosition(1.5);
+    p.graph->seek(1.5);
     p.graph->run();
     QTRY_COMPARE(target.received, 1);
     const std::optional<GraphEvent> event = p.graph->getEvent(0);
@@ -247,7 +247,7 @@ void TestPlayback::deletedTargetIsNeverNotified()
     GraphFixture p("clip_b.mp4");
     auto* target = new NotifyTarget;
     p.graph->setNotifyWindow(target, NotifyTarget::Type);
-    p.graph->setCurrentPosition(1.8);
+    p.graph->seek(1.8);
     p.graph->run();
     delete target;
     const std::optional<GraphEvent> event = p.graph->getEvent(5000);

@@ -61,7 +61,7 @@ struct Shown : GraphFixture
     // Shows the frame at `seconds` while stopped; false when it does not come.
     bool showAt(double seconds)
     {
-        graph->setCurrentPosition(seconds);
+        graph->seek(seconds);
         graph->stopWhenReady();
         const int frame = frameAt(seconds);
         // Within a frame: Matroska keeps milliseconds.

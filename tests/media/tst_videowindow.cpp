@@ -58,7 +58,7 @@ struct Shown : GraphFixture
         owner.show();
         graph->videoWindow()->putOwner(&owner);
         graph->videoWindow()->setWindowPosition(0, 0, size.width(), size.height());
-        graph->setCurrentPosition(seconds);
+        graph->seek(seconds);
         graph->stopWhenReady();
         mediatest::currentImage(*graph); // waits until the frame is there
     }
@@ -130,7 +130,7 @@ void TestVideoWindow::ownerGrabShowsTheFrame()
     QCOMPARE(picture, QRect(0, 60, 640, 360));
     QCOMPARE(readBarcode(s.owner.grab().toImage(), picture), 75);
     // After a seek while stopped, the owner shows the new frame.
-    s.graph->setCurrentPosition(0.2);
+    s.graph->seek(0.2);
     QVERIFY(succeeded(s.graph->stopWhenReady()));
     QTRY_COMPARE(readBarcode(s.owner.grab().toImage(), picture), 6);
 }

@@ -113,9 +113,9 @@ double FilterGraph::currentPosition()
     return d->currentPosition();
 }
 
-HResult FilterGraph::setCurrentPosition(double seconds)
+HResult FilterGraph::seek(double seconds)
 {
-    return d->setCurrentPosition(seconds);
+    return d->seek(seconds);
 }
 
 double FilterGraph::rate() const
@@ -306,7 +306,7 @@ HResult FilterGraphImpl::link(PinImpl& output, PinImpl& input)
     // renderer taken out before its first frame can leave the stream stopped (its last push
     // came back flushing), and the pipeline would then never get there.
     if (!held && GST_STATE_TARGET(m_pipeline.get()) >= GST_STATE_PAUSED) {
-        seek(currentPosition(), m_rate);
+        seekPipeline(currentPosition(), m_rate);
     }
     return S_OK;
 }

@@ -79,7 +79,10 @@ public:
     // Seconds of stream time; the duration is 0 while unknown.
     double duration() const;
     double currentPosition();
-    HResult setCurrentPosition(double seconds);
+    // Shows the frame that contains `seconds` (clamped to the file). While not running, the
+    // quickest way that gets there exactly: the renderer's cache of recent frames, a step of the
+    // video sink for a short way forward, else an accurate seek of the pipeline.
+    HResult seek(double seconds);
     double rate() const;
     HResult setRate(double rate);
 

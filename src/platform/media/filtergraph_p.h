@@ -44,7 +44,8 @@ public:
     std::optional<GraphEvent> getEvent(int timeoutMs);
     double duration() const;
     double currentPosition();
-    HResult setCurrentPosition(double seconds);
+    // The frame at `seconds`: from the cache, by a sink step, or by seekPipeline (FilterGraph::seek).
+    HResult seek(double seconds);
     double rate() const { return m_rate; }
     HResult setRate(double rate);
     long volume() const { return m_volume; }
@@ -76,7 +77,8 @@ private:
     void leavePipeline(FilterBase& filter);
     void removeAt(size_t index);
     HResult setPipelineState(GstState state);
-    HResult seek(double seconds, double rate);
+    // An accurate flushing seek of the whole pipeline, at `rate`.
+    HResult seekPipeline(double seconds, double rate);
     // Makes the seek a cached frame stood in for, so that the pipeline is where the graph is;
     // `withSound`: also when only the sound is behind (after steps).
     HResult syncPipeline(bool withSound);

@@ -9,7 +9,7 @@ namespace media {
 
 namespace {
 
-// How long stopWhenReady waits for the frame at the current position.
+// How long reading the current image (settleCue) waits for the frame at the position.
 constexpr GstClockTime CueTimeout = 5 * GST_SECOND;
 // How long the position after a pause waits for the frame the pause leaves on screen.
 constexpr GstClockTime PauseCueTimeout = 2 * GST_SECOND;
@@ -219,7 +219,7 @@ void FilterGraphImpl::restartAudioOutputs()
     m_audioMayHavePlayed = m_state == FilterState::Running;
 }
 
-HResult FilterGraphImpl::seek(double seconds, double rate)
+HResult FilterGraphImpl::seekPipeline(double seconds, double rate)
 {
     m_bus->rearmErrorReport();
     const int mark = m_bus->asyncDoneCount();
@@ -288,7 +288,7 @@ bool FilterGraphImpl::hasLinkedAudio() const
     return false;
 }
 
-HResult FilterGraphImpl::setCurrentPosition(double seconds)
+HResult FilterGraphImpl::seek(double seconds)
 {
     const double length = duration();
     seconds = std::max(0.0, length > 0 ? std::min(seconds, length) : seconds);
@@ -308,13 +308,13 @@ HResult FilterGraphImpl::setCurrentPosition(double seconds)
         }
     if (m_state != FilterState::Running && stepTo(seconds))
         return S_OK;
-    return seek(seconds, m_rate);
+    return seekPipeline(seconds, m_rate);
 }
 
 HResult FilterGraphImpl::syncPipeline(bool withSound)
 {
     const bool behind = m_cueDeferred || (withSound && m_audioBehind);
-    return behind && m_cuedPosition ? seek(*m_cuedPosition, m_rate) : S_OK;
+    return behind && m_cuedPosition ? seekPipeline(*m_cuedPosition, m_rate) : S_OK;
 }
 
 HResult FilterGraphImpl::setRate(double rate)
@@ -337,7 +337,7 @@ HResult FilterGraphImpl::setRate(double rate)
     // A seek to where the graph is keeps the position; the pipeline applies the rate to
     // every stream together, and scaletempo keeps the pitch. The rate counts as set only
     // once the pipeline took it, so that asking again retries.
-    const HResult hr = seek(position, rate);
+    const HResult hr = seekPipeline(position, rate);
     if (succeeded(hr))
         m_rate = rate;
     return hr;
@@ -394,7 +394,7 @@ void FilterGraphImpl::recoverAudio()
     // pipeline ignores its sinks' prerolls: setting the state it is in clears the mark.
     gst_element_set_state(m_pipeline.get(),
                           m_state == FilterState::Running ? GST_STATE_PLAYING : GST_STATE_PAUSED);
-    seek(position, m_rate);
+    seekPipeline(position, m_rate);
 }
 
 } // namespace media

@@ -90,7 +90,7 @@ HResult FilterGraphImpl::selectTrack(TrackKind kind, int index)
     // picture, where the graph is.
     if (streaming) {
         gst_pad_send_event(input.get(), gst_event_new_flush_stop(TRUE));
-        seek(position, m_rate);
+        seekPipeline(position, m_rate);
     }
     return linked == wanted ? S_OK : VFW_E_CANNOT_CONNECT;
 }

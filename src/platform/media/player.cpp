@@ -133,8 +133,7 @@ void Player::stop()
     if (!isOpen())
         return;
     m_graph->stop();
-    m_graph->setCurrentPosition(0);
-    m_graph->stopWhenReady();
+    m_graph->seek(0);
     setState(PlayerState::Stopped);
 }
 
@@ -152,7 +151,7 @@ void Player::seek(double seconds)
 {
     if (!isOpen())
         return;
-    m_graph->setCurrentPosition(seconds);
+    m_graph->seek(seconds);
     Q_EMIT seeked();
 }
 

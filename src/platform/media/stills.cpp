@@ -59,7 +59,7 @@ public:
     {
         if (VideoWindow* window = m_graph->videoWindow())
             window->putAutoShow(false);
-        m_graph->setCurrentPosition(seconds);
+        m_graph->seek(seconds);
         m_graph->stopWhenReady();
     }
     // Decoded asks the graph, which has a renderer whether or not ours could be made.
