@@ -329,9 +329,10 @@ void TestVideoWindow::fullScreenEventsReachTheDrain()
     QVERIFY(escape);
 }
 
-// The stream changes size on its streaming thread while the window is shown and resized on the
-// UI thread: however the two changes of the converter's output meet, the frames that follow
-// have the size the window paints at, not the stream's.
+// The stream's caps reach the renderer on its streaming thread while the window is shown and
+// resized on the UI thread: however the two changes of the converter's output meet, the frames
+// that follow have the size the window paints at, not the stream's, also after the stream has
+// changed its size.
 void TestVideoWindow::framesFollowTheWindowWhileTheStreamChangesSize()
 {
     QTemporaryDir dir;
@@ -353,7 +354,8 @@ void TestVideoWindow::framesFollowTheWindowWhileTheStreamChangesSize()
     const std::shared_ptr<HeldResize> hold = HeldResize::install(*p.renderer);
     QVERIFY(hold);
     QVERIFY(succeeded(p.graph->run()));
-    QTRY_VERIFY_WITH_TIMEOUT(hold->held, 10000); // the stream's second size has come
+    // The stream's caps have come (a TS stream's only once it flows) and are on their way out.
+    QTRY_VERIFY_WITH_TIMEOUT(hold->held, 10000);
     w->putAutoShow(true);
     const QSize last(400, 300);
     for (const QSize& size : {QSize(300, 200), QSize(352, 288), last})
