@@ -2,12 +2,22 @@
 
 #include "barcode.h"
 #include "mediatest.h"
+#include "platform/media/gst_p.h"
 #include "platform/media/mediamath.h"
+#include "platform/media/videorenderer_p.h"
 #include "platform/media/videowindow.h"
+
+#include <gst/video/video.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace media;
 using mediatest::GraphFixture;
@@ -61,6 +71,109 @@ struct Shown : GraphFixture
         graph->seek(seconds);
         graph->stopWhenReady();
         mediatest::currentImage(*graph); // waits until the frame is there
+    }
+};
+
+// Writes `frames` frames of `size` at 30 fps as H.264 in MPEG-TS, stamped from `offset` on.
+// Parts written one after the other join into one stream that changes size where they meet.
+bool writeTsPart(const QString& path, QSize size, int frames, GstClockTime offset)
+{
+    gst::ensureInit();
+    const QString description =
+        QStringLiteral("videotestsrc num-buffers=%1 timestamp-offset=%2 ! "
+                       "video/x-raw,width=%3,height=%4,framerate=30/1 ! openh264enc ! h264parse ! "
+                       "mpegtsmux ! filesink location=\"%5\"")
+            .arg(frames)
+            .arg(offset)
+            .arg(size.width())
+            .arg(size.height())
+            .arg(path);
+    GError* error = nullptr;
+    const gst::ElementPtr pipeline(gst_parse_launch(description.toUtf8().constData(), &error),
+                                   gst::Ref::Sink);
+    const gst::ErrorPtr owned(error);
+    if (!pipeline || error)
+        return false;
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    const gst::BusPtr bus(gst_element_get_bus(pipeline.get()), gst::Ref::Adopt);
+    const gst::MessagePtr message(
+        gst_bus_timed_pop_filtered(bus.get(), 60 * GST_SECOND,
+                                   GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)),
+        gst::Ref::Adopt);
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS;
+}
+
+// The first element of `bin` (at any depth) made by `factory`.
+gst::ElementPtr elementOf(GstElement* bin, const char* factory)
+{
+    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(bin), factory);
+    GValue item = G_VALUE_INIT;
+    gst::ElementPtr found;
+    if (it && gst_iterator_next(it, &item) == GST_ITERATOR_OK)
+        found = gst::ElementPtr(GST_ELEMENT(g_value_get_object(&item)), gst::Ref::Add);
+    g_value_unset(&item);
+    if (it)
+        gst_iterator_free(it);
+    return found;
+}
+
+// The size of the frames the renderer's sink receives now (the converter's output).
+QSize deliveredSize(VideoRenderer& renderer)
+{
+    auto* impl = dynamic_cast<VideoRendererImpl*>(&renderer);
+    const gst::ElementPtr sink = impl ? elementOf(impl->element(), "appsink") : gst::ElementPtr();
+    const gst::PadPtr pad(sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr, gst::Ref::Adopt);
+    const gst::CapsPtr caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr, gst::Ref::Adopt);
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps.get()))
+        return {};
+    return {GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)};
+}
+
+// Holds the renderer's streaming thread inside its first change of the size it asks the
+// converter for, where a preempted thread could stop: after it set the scaling method for the
+// new size and before it set the caps. It goes on when the UI thread lets it, or after a second
+// (a renderer that makes the UI thread wait for that change to end leaves it nothing to do
+// meanwhile).
+struct HeldResize
+{
+    std::atomic<bool> armed{true};
+    std::atomic<bool> held{false};
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+
+    // Streaming thread: the converter's scaling method was set.
+    static void methodSet(GObject*, GParamSpec*, gpointer data)
+    {
+        auto& self = gst::userData<HeldResize>(data);
+        if (QThread::currentThread() == qApp->thread() || !self.armed.exchange(false))
+            return;
+        std::unique_lock lock(self.mutex);
+        self.held = true;
+        self.letGo.wait_for(lock, std::chrono::seconds(1), [&] { return self.released; });
+    }
+    // UI thread.
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        letGo.notify_all();
+    }
+
+    static std::shared_ptr<HeldResize> install(VideoRenderer& renderer)
+    {
+        auto* impl = dynamic_cast<VideoRendererImpl*>(&renderer);
+        const gst::ElementPtr convert =
+            impl ? elementOf(impl->element(), "videoconvertscale") : gst::ElementPtr();
+        if (!convert)
+            return nullptr;
+        auto hold = std::make_shared<HeldResize>();
+        gst::connectSignal(convert.get(), "notify::method", G_CALLBACK(methodSet), hold);
+        return hold;
     }
 };
 
@@ -214,4 +327,46 @@ void TestVideoWindow::fullScreenEventsReachTheDrain()
     }
     QVERIFY(doubleClick);
     QVERIFY(escape);
+}
+
+// The stream's caps reach the renderer on its streaming thread while the window is shown and
+// resized on the UI thread: however the two changes of the converter's output meet, the frames
+// that follow have the size the window paints at, not the stream's, also after the stream has
+// changed its size.
+void TestVideoWindow::framesFollowTheWindowWhileTheStreamChangesSize()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath("first.ts"), second = dir.filePath("second.ts");
+    QVERIFY(writeTsPart(first, QSize(320, 180), 15, 0));
+    QVERIFY(writeTsPart(second, QSize(240, 240), 45, GST_SECOND / 2));
+    const QString joined = dir.filePath("sizes.ts");
+    QVERIFY(writeFile(joined, readFile(first) + readFile(second)));
+
+    QWidget owner;
+    owner.resize(640, 480);
+    owner.show();
+    Player p;
+    VideoWindow* w = p.graph->videoWindow();
+    w->putOwner(&owner);
+    w->putAutoShow(false); // hidden: frames come at the stream's size
+    QCOMPARE(p.graph->renderFile(joined), S_OK);
+    const std::shared_ptr<HeldResize> hold = HeldResize::install(*p.renderer);
+    QVERIFY(hold);
+    QVERIFY(succeeded(p.graph->run()));
+    // The stream's caps have come (a TS stream's only once it flows) and are on their way out.
+    QTRY_VERIFY_WITH_TIMEOUT(hold->held, 10000);
+    w->putAutoShow(true);
+    const QSize last(400, 300);
+    for (const QSize& size : {QSize(300, 200), QSize(352, 288), last})
+        w->setWindowPosition(0, 0, size.width(), size.height());
+    QCOMPARE(p.renderer->window()->pictureRect().size(), last);
+    hold->release();
+
+    // A frame cued now comes at the size the window paints at.
+    p.graph->stop();
+    p.graph->setCurrentPosition(1.2);
+    QVERIFY(succeeded(p.graph->stopWhenReady()));
+    QVERIFY(!mediatest::currentImage(*p.graph).isNull());
+    QTRY_COMPARE(deliveredSize(*p.renderer), last);
 }

@@ -17,4 +17,5 @@ private Q_SLOTS:
     void onlyVmr7HasAspectControl();
     void fullScreenAndBack();
     void fullScreenEventsReachTheDrain();
+    void framesFollowTheWindowWhileTheStreamChangesSize();
 };

@@ -37,7 +37,8 @@ public:
     // Streaming or UI thread: the stream's size with square pixels (0 x 0 when unknown).
     void setDisplaySize(QSize size);
     QSize displaySize() const;
-    // UI thread: the size the window paints the picture at, or an empty size for native.
+    // Set on the UI thread, read on any: the size the window paints the picture at, or an empty
+    // size for native.
     void setTargetSize(QSize size);
     QSize targetSize() const;
 

@@ -31,7 +31,6 @@ struct VideoRendererImpl::Shared
     mutable std::mutex mutex;
     gst::CapsPtr inputCaps;     // caps of the decoded frames arriving at the input
     gst::SamplePtr lastDecoded; // the newest of them, not yet converted
-    QSize appliedSize{-1, -1};  // the size the capsfilter asks for now
     GstSegment segment{};       // of the frames arriving at the input
     // The frame the sink has prerolled on (while not playing): where a step starts from.
     std::optional<FrameSpan> cued;
@@ -93,27 +92,32 @@ struct VideoRendererImpl::Shared
             unpaintedCue = nullptr;
     }
 
+    // Serialises updateOutputSize, so that the size it notes and the capsfilter's caps change
+    // as one: two callers (the streaming thread on new input caps, the UI thread on a new window
+    // size) interleaving could set the older size last while noting the newer one, and frames
+    // then kept coming at the older size.
+    mutable std::mutex outputMutex;
+    QSize appliedSize{-1, -1}; // the size the capsfilter asks for now; with outputMutex
+
     // Streaming or UI thread: asks the pipeline for frames of the size the window paints (or
     // the native size). Setting the capsfilter's caps makes the converter renegotiate before
-    // its next frame.
+    // its next frame. A caller waits at most for another one's caps change, never for a thread.
     void updateOutputSize()
     {
+        std::lock_guard lock(outputMutex);
         QSize size = mailbox->targetSize();
         if (size.isEmpty())
             size = mailbox->displaySize();
-        {
-            std::lock_guard lock(mutex);
-            if (size == appliedSize)
-                return;
-            appliedSize = size;
-        }
+        if (size == appliedSize)
+            return;
+        appliedSize = size;
 
         const gst::PadPtr input(gst_element_get_static_pad(capsfilter.get(), "sink"), gst::Ref::Adopt);
         const gst::PadPtr peer(gst_pad_get_peer(input.get()), gst::Ref::Adopt);
         if (const gst::ElementPtr convert(peer ? gst_pad_get_parent_element(peer.get()) : nullptr,
                                           gst::Ref::Adopt);
             convert)
-            gst_util_set_object_arg(G_OBJECT(convert.get()), "method", scaleMethod());
+            gst_util_set_object_arg(G_OBJECT(convert.get()), "method", scaleMethodFor(size));
 
         GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
                                             "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
@@ -129,12 +133,12 @@ struct VideoRendererImpl::Shared
     // as much.
     const char* scaleMethod() const
     {
+        std::lock_guard lock(outputMutex);
+        return scaleMethodFor(appliedSize);
+    }
+    const char* scaleMethodFor(QSize size) const
+    {
         const QSize native = mailbox->displaySize();
-        QSize size;
-        {
-            std::lock_guard lock(mutex);
-            size = appliedSize;
-        }
         const bool shrunk =
             !size.isEmpty() && size.width() * 2 <= native.width() && size.height() * 2 <= native.height();
         return shrunk ? "nearest-neighbour" : "bilinear";
