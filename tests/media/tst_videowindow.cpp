@@ -346,7 +346,7 @@ void TestVideoWindow::framesFollowTheWindowWhileTheStreamChangesSize()
     QWidget owner;
     owner.resize(640, 480);
     owner.show();
-    Player p;
+    GraphFixture p;
     VideoWindow* w = p.graph->videoWindow();
     w->putOwner(&owner);
     w->putAutoShow(false); // hidden: frames come at the stream's size
@@ -365,7 +365,7 @@ void TestVideoWindow::framesFollowTheWindowWhileTheStreamChangesSize()
 
     // A frame cued now comes at the size the window paints at.
     p.graph->stop();
-    p.graph->setCurrentPosition(1.2);
+    p.graph->seek(1.2);
     QVERIFY(succeeded(p.graph->stopWhenReady()));
     QVERIFY(!mediatest::currentImage(*p.graph).isNull());
     QTRY_COMPARE(deliveredSize(*p.renderer), last);
