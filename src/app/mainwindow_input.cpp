@@ -2,7 +2,6 @@
 #include "app/mainwindow.h"
 
 #include "platform/media/player.h"
-#include "platform/media/videowindow.h"
 #include "player/framestep.h"
 #include "widgets/knob.h"
 
@@ -29,7 +28,7 @@ bool MainWindow::previewInput(QWidget* widget, QEvent* e)
 {
     // The picture's own input reaches the panel anyway (propagated, or re-sent in full
     // screen), so it is previewed there, once.
-    if (widget->window() != this || qobject_cast<const VideoWindow*>(widget))
+    if (widget->window() != this || widget == m_player->videoWidget())
         return false;
     switch (e->type()) {
     case QEvent::KeyPress: {

@@ -2,7 +2,6 @@
 // time the menu opens.
 #include "app/mainwindow.h"
 
-#include "platform/media/filtergraph.h"
 #include "platform/media/player.h"
 
 #include <QAction>
