@@ -212,9 +212,9 @@ bool InstanceServer::runHandler(channel::Command command)
         const std::function<bool()> handler = onClose;
         return handler ? handler() : false;
     } catch (const std::exception& e) {
+        // The handlers throw nothing of their own; what the standard library or Qt may throw
+        // (memory) stops here instead of crossing the socket's signal.
         qWarning("InstanceServer: request handler failed: %s", e.what());
-    } catch (...) {
-        qWarning("InstanceServer: request handler failed");
     }
     return false;
 }
