@@ -89,9 +89,11 @@ public:
             return;
         // The record points into m_path, which lives as long as this object.
         const HandOverData data = makeHandOverData(m_path);
+        // Only the standard library and Qt throw (memory): the path is then lost, not the
+        // session that hands it over.
         try {
             m_window->receiveHandOver(&data);
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
 
