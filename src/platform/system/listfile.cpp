@@ -61,10 +61,11 @@ EncodedList encodeList(const QStringList& lines, TextEncoding encoding)
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const std::optional<QString> reason = saveAtomically(path, bytes);
-    if (!reason)
+    const FileResult<void> saved = saveAtomically(path, bytes);
+    if (saved)
         return std::nullopt;
-    return QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(path)) + *reason;
+    return QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(path)) +
+           saved.error().reason;
 }
 
 } // namespace sys

@@ -242,8 +242,8 @@ std::optional<QString> ProfileFile::writeString(const QString& section, const QS
     QByteArray out = doc.mark;
     for (const RawLine& line : doc.lines)
         out += line.bytes + line.eol;
-    if (const std::optional<QString> reason = saveAtomically(m_path, out))
-        return writeError(m_path, *reason);
+    if (const FileResult<void> saved = saveAtomically(m_path, out); !saved)
+        return writeError(m_path, saved.error().reason);
     return std::nullopt;
 }
 
