@@ -1,9 +1,11 @@
 #include "playlist/playlist.h"
 
+#include "platform/system/atomicfile.h"
 #include "platform/system/listfile.h"
 #include "widgets/messages.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,8 +29,10 @@ void Playlist::load()
 bool Playlist::save()
 {
     const sys::EncodedList encoded = sys::encodeList(entries(), m_encoding.value_or(sys::TextEncoding::Ansi));
-    if (const auto error = sys::writeFileAtomically(m_path, encoded.bytes)) {
-        reportError(*error);
+    if (const sys::FileResult<void> saved = sys::saveAtomically(m_path, encoded.bytes); !saved) {
+        reportError(
+            QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(m_path)) +
+            saved.error().reason);
         return false;
     }
     // A path the remembered encoding could not hold made the file UTF-8; keep it so.
