@@ -29,9 +29,10 @@ int main(int argc, char* argv[])
         }
         for (size_t k = 0; k < gen::Keys.size(); ++k) {
             const auto& key = gen::Keys[k];
-            if (const auto error = ini.writeInteger(QString::fromLatin1(key.section),
-                                                    QString::fromLatin1(key.name), gen::value(g, int(k)))) {
-                std::fprintf(stderr, "%s\n", qPrintable(*error));
+            const sys::FileResult<void> written = ini.writeInteger(
+                QString::fromLatin1(key.section), QString::fromLatin1(key.name), gen::value(g, int(k)));
+            if (!written) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(ini.path()), qPrintable(written.error().reason));
                 return 1;
             }
         }

@@ -179,8 +179,8 @@ private Q_SLOTS:
         WindowFixture::writeFile(dir.filePath(QStringLiteral("kinovue.ini.yOuNg1")), "in flight");
         QVERIFY(sys::saveAtomically(listPathIn(dir.path()), gen::listBytes(nextGeneration)));
         sys::ProfileFile settings(iniPathIn(dir.path()));
-        QVERIFY(!settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"),
-                                       gen::value(nextGeneration, 0)));
+        QVERIFY(settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"),
+                                      gen::value(nextGeneration, 0)));
         QCOMPARE(strayFiles(dir.path()), QStringList{QStringLiteral("kinovue.ini.yOuNg1")});
     }
 
