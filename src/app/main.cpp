@@ -85,7 +85,7 @@ public:
             return;
         m_pending = false;
         // A path the list cannot hold was refused, with its message, when this instance started.
-        if (Playlist::refusal(m_path))
+        if (!Playlist::checkEntry(m_path))
             return;
         // The record points into m_path, which lives as long as this object.
         const HandOverData data = makeHandOverData(m_path);
