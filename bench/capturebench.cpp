@@ -9,8 +9,7 @@
 #include "capture/capturecontroller.h"
 #include "capture/capturewindow.h"
 #include "capture/hoverpreview.h"
-#include "platform/media/filtergraph.h"
-#include "player/playersession.h"
+#include "platform/media/player.h"
 #include "settings/startupnotice.h"
 
 #include <QApplication>
@@ -85,7 +84,7 @@ int hoverRun(const QString& file)
         timer.start();
         send(bar, QEvent::MouseMove, x);
         const double ms = timer.nsecsElapsed() / 1e6;
-        const double t = w.session().duration() * (double(x) / bar->width());
+        const double t = w.player().duration() * (double(x) / bar->width());
         std::printf("%s %d %.4f %.2f %d %d\n", kind, x, t, ms, readBarcode(preview.Image2->picture()),
                     expectedFrame(t));
     };

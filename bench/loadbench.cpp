@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         load::Runner runner({fixturePath("clip_b.mp4")});
         runner.open(0);
         runner.pause();
-        runner.window()->session().graph()->setCurrentPosition(0.5);
+        runner.window()->player().seek(0.5);
         (void)QTest::qWaitFor([&] { return shownFrame(runner.window()) == 15; });
         failures += runBatches("frame steps", runner, steps, [&](int i) { runner.step((i / 20) % 2 == 0); });
     }

@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     Bench bench(w);
     auto* rng = QRandomGenerator::global();
     QProgressBar* bar = w.controls().ProgressBar1;
-    const double duration = w.session().duration();
+    const double duration = w.player().duration();
     const int frames = frameAt(duration);
     if (frames < 4 * Margin) {
         std::fprintf(stderr, "stepbench: the clip is too short (%d frames)\n", frames);
@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         QTest::keyClick(&w, Qt::Key_Space);
         QTest::qWait(restMs);
         const int paused = shownFrame(&w);
-        if (paused < from + 6 || w.session().isPlaying()) {
+        if (paused < from + 6 || w.player().isPlaying()) {
             std::fprintf(stderr, "stepbench: playing from frame %d: frame %d on screen after the pause\n",
                          from, paused);
             bench.fail("back 1 frame, after pause");

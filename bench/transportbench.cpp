@@ -10,13 +10,12 @@
 //   picture stall        clip60.mp4 started on a fresh sound server whose null sink is idle:
 //                        the longest time between two paints of the video window until the
 //                        position passes 5 s (a stream joining an idle sink waits out its latency)
-//   not media fails      a graph asked to render notmedia.mp4 (random bytes): wall time until
-//                        it answers VFW_E_UNKNOWN_FILE_TYPE
+//   not media fails      a player asked to open notmedia.mp4 (random bytes): wall time until
+//                        it answers UnknownFileType
 // Prints median and maximum per figure over ROUNDS (5) rounds, and the failures (an operation
 // that did not reach its end within 30 s, or gave the wrong answer).
 #include "fixtures.h"
-#include "platform/media/filtergraph.h"
-#include "platform/media/videorenderer.h"
+#include "platform/media/player.h"
 #include "pulseserver.h"
 #include "windowtest.h"
 
@@ -124,7 +123,7 @@ void stallAfterStart(Figure& figure)
         return record(figure, false, 0, "picture stall (no sound server)");
     WindowFixture fx;
     auto w = fx.create({fixturePath("clip60.mp4")}, false);
-    PaintLog log(w->session().videoRenderer()->window());
+    PaintLog log(w->player().videoWidget());
     w->show();
     const bool ok = QTest::qWaitForWindowExposed(w.get()) &&
                     QTest::qWaitFor([&] { return position(w.get()) >= 5.0; }, Bound);
@@ -133,12 +132,12 @@ void stallAfterStart(Figure& figure)
 
 void notMediaFails(Figure& figure)
 {
-    auto graph = media::FilterGraph::create();
-    graph->addFilter(media::VideoRenderer::create(media::VideoRendererKind::Vmr7),
-                     QStringLiteral("Video Mix Renderer"));
+    QWidget panel; // outlives the player, whose picture it holds
+    media::Player player;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = graph->renderFile(fixturePath("notmedia.mp4")) == media::VFW_E_UNKNOWN_FILE_TYPE;
+    const media::Result<void> opened = player.open(fixturePath("notmedia.mp4"), &panel, true);
+    const bool ok = !opened && opened.error().kind == media::ErrorKind::UnknownFileType;
     record(figure, ok, double(clock.nsecsElapsed()) / 1e6, "not media fails");
 }
 

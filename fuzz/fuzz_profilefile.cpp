@@ -117,21 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sameKey = otherKey.trimmed().compare(input.key.trimmed(), Qt::CaseInsensitive) == 0;
     const QString other = profile.readString(input.section, otherKey, missing);
 
-    const std::optional<QString> error = profile.writeString(input.section, input.key, input.value);
+    const sys::FileResult<void> stored = profile.writeString(input.section, input.key, input.value);
     if (!plainNames(input.section, input.key, input.value))
         return 0;
-    FUZZ_CHECK(!error.has_value());
+    FUZZ_CHECK(stored);
     FUZZ_CHECK(profile.readString(input.section, input.key, missing) == readsBackAs(input.value));
     if (!sameKey)
         FUZZ_CHECK(profile.readString(input.section, otherKey, missing) == other);
 
     // Writing the same value again changes nothing.
     const QByteArray once = readAll(path);
-    FUZZ_CHECK(!profile.writeString(input.section, input.key, input.value).has_value());
+    FUZZ_CHECK(profile.writeString(input.section, input.key, input.value));
     FUZZ_CHECK(readAll(path) == once);
 
     const int written = input.value.size() % 2 ? -123456 : 0x7fffffff;
-    FUZZ_CHECK(!profile.writeInteger(input.section, input.key, written).has_value());
+    FUZZ_CHECK(profile.writeInteger(input.section, input.key, written));
     FUZZ_CHECK(profile.readInteger(input.section, input.key, def) == written);
     return 0;
 }

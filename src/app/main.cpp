@@ -85,13 +85,15 @@ public:
             return;
         m_pending = false;
         // A path the list cannot hold was refused, with its message, when this instance started.
-        if (Playlist::refusal(m_path))
+        if (!Playlist::checkEntry(m_path))
             return;
         // The record points into m_path, which lives as long as this object.
         const HandOverData data = makeHandOverData(m_path);
+        // Only the standard library and Qt throw (memory): the path is then lost, not the
+        // session that hands it over.
         try {
             m_window->receiveHandOver(&data);
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
 

@@ -6,6 +6,8 @@
 #include "widgets/knob.h"
 #include "widgets/messages.h"
 
+#include <QDir>
+
 void MainWindow::loadSettings()
 {
     m_settings = readSettings(settingsPath());
@@ -21,8 +23,10 @@ bool MainWindow::saveSettings()
     m_settings.width = bounds.width();
     m_settings.height = bounds.height();
     // The first failed write is reported and stops the rest, the list file included.
-    if (const auto error = writeSettings(settingsPath(), m_settings)) {
-        reportError(*error);
+    if (const sys::FileResult<void> written = writeSettings(settingsPath(), m_settings); !written) {
+        reportError(QStringLiteral("ファイル \"%1\" に書き込めません。")
+                        .arg(QDir::toNativeSeparators(settingsPath())) +
+                    written.error().reason);
         return false;
     }
     return m_playlist->save();

@@ -164,13 +164,13 @@ void CaptureWindow::saveBitmap(const QImage& image, const QString& path)
     image.save(&buffer, "BMP");
     // All or nothing: a failed write (a full disk too) leaves the old file, if any, as it was
     // and no part of the new one.
-    const std::optional<sys::SaveError> error = sys::saveFileAtomically(path, bytes);
-    if (!error)
+    const sys::FileResult<void> saved = sys::saveAtomically(path, bytes);
+    if (saved)
         return;
-    const QString text = error->step == sys::SaveError::Step::Create
+    const QString text = saved.error().kind == sys::FileErrorKind::CannotCreate
                              ? QStringLiteral("ファイル %1 を作成できません。%2")
                              : QStringLiteral("ファイル %1 に書き込めません。%2");
-    reportError(text.arg(path, error->reason));
+    reportError(text.arg(path, saved.error().reason));
 }
 
 void CaptureWindow::copyBitmap(const QImage& image)

@@ -1,11 +1,28 @@
 #include "playlist/playlist.h"
 
+#include "platform/system/atomicfile.h"
 #include "platform/system/listfile.h"
 #include "widgets/messages.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// The name on one line (its breaks shown as ↵), then why the list cannot hold it.
+QString refusalText(const QString& path, Playlist::Refusal why)
+{
+    QString shown = path;
+    shown.replace(QLatin1String("\r\n"), QStringLiteral("↵")).replace(u'\r', u'↵').replace(u'\n', u'↵');
+    return shown + u'\r' +
+           (why == Playlist::Refusal::LineBreak
+                ? QStringLiteral("は名前に改行を含むため、リストに追加できません")
+                : QStringLiteral("は名前の文字コードが正しくないため、リストに追加できません"));
+}
+
+} // namespace
 
 Playlist::Playlist(QComboBox* view, QString listPath) : m_view(view), m_path(std::move(listPath)) {}
 
@@ -27,8 +44,10 @@ void Playlist::load()
 bool Playlist::save()
 {
     const sys::EncodedList encoded = sys::encodeList(entries(), m_encoding.value_or(sys::TextEncoding::Ansi));
-    if (const auto error = sys::writeFileAtomically(m_path, encoded.bytes)) {
-        reportError(*error);
+    if (const sys::FileResult<void> saved = sys::saveAtomically(m_path, encoded.bytes); !saved) {
+        reportError(
+            QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(m_path)) +
+            saved.error().reason);
         return false;
     }
     // A path the remembered encoding could not hold made the file UTF-8; keep it so.
@@ -37,26 +56,20 @@ bool Playlist::save()
     return true;
 }
 
-std::optional<QString> Playlist::refusal(const QString& path)
+base::Expected<void, Playlist::Refusal> Playlist::checkEntry(const QString& path)
 {
-    // The list file holds one path a line, so a line break would split the entry in two.
-    const bool lineBreak = path.contains(u'\r') || path.contains(u'\n');
-    // A file name whose bytes are not valid UTF-8 reaches us with U+FFFD in their place, and
-    // that name no longer leads to the file.
-    const bool undecodable = path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
-    if (!lineBreak && !undecodable)
-        return std::nullopt;
-    QString shown = path;
-    shown.replace(QLatin1String("\r\n"), QStringLiteral("↵")).replace(u'\r', u'↵').replace(u'\n', u'↵');
-    return shown + u'\r' +
-           (lineBreak ? QStringLiteral("は名前に改行を含むため、リストに追加できません")
-                      : QStringLiteral("は名前の文字コードが正しくないため、リストに追加できません"));
+    if (path.contains(u'\r') || path.contains(u'\n'))
+        return base::Unexpected{Refusal::LineBreak};
+    // A file name whose bytes are not valid UTF-8 reaches us with U+FFFD in their place.
+    if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path))
+        return base::Unexpected{Refusal::Undecodable};
+    return {};
 }
 
 Playlist::Added Playlist::append(const QString& path)
 {
-    if (const std::optional<QString> refused = refusal(path)) {
-        showInfoMessage(m_view->window(), *refused);
+    if (const base::Expected<void, Refusal> checked = checkEntry(path); !checked) {
+        showInfoMessage(m_view->window(), refusalText(path, checked.error()));
         return Added::Refused;
     }
     const int n = m_view->count();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/expected.h"
 #include "platform/system/textcodec.h"
 
 #include <QString>
@@ -33,9 +34,14 @@ public:
     // Appends, selects and writes: Refused (reported) for a path the list cannot hold,
     // WriteFailed (reported) when the file could not be written.
     Added append(const QString& path);
-    // The message refusing a path the list cannot hold (a line break, or a name that was not
-    // valid text and so no longer leads to its file); nullopt for a path the list can hold.
-    static std::optional<QString> refusal(const QString& path);
+    // Why the list cannot hold a path.
+    enum class Refusal
+    {
+        LineBreak,  // the list file holds one path a line: the entry would split in two
+        Undecodable // a name that was not valid text, and so no longer leads to its file
+    };
+    // Whether the list can hold `path`.
+    static base::Expected<void, Refusal> checkEntry(const QString& path);
 
     // The current entry one place up / down, written at once.
     void moveCurrentUp();

@@ -24,7 +24,7 @@ Settings readSettings(const QString& path)
     return s;
 }
 
-std::optional<QString> writeSettings(const QString& path, const Settings& s)
+sys::FileResult<void> writeSettings(const QString& path, const Settings& s)
 {
     sys::ProfileFile ini(path);
     const std::pair<const QString*, std::pair<const char*, int>> values[] = {
@@ -34,8 +34,10 @@ std::optional<QString> writeSettings(const QString& path, const Settings& s)
         {&Video, {"onryoVar", s.volume}}, {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
     };
     for (const auto& [section, entry] : values) {
-        if (auto error = ini.writeInteger(*section, QString::fromLatin1(entry.first), entry.second))
-            return error;
+        const sys::FileResult<void> written =
+            ini.writeInteger(*section, QString::fromLatin1(entry.first), entry.second);
+        if (!written)
+            return written;
     }
-    return std::nullopt;
+    return {};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/system/fileerror.h"
 
-#include <optional>
+#include <QString>
 
 // What the settings file keeps between runs.
 struct Settings
@@ -21,6 +21,5 @@ struct Settings
 
 // Reads the file; a value that is missing or unreadable keeps its default.
 Settings readSettings(const QString& path);
-// Writes every value, stopping at the first failed write; its message, or nullopt when all were
-// written.
-std::optional<QString> writeSettings(const QString& path, const Settings& settings);
+// Writes every value, stopping at the first failed write, whose error it returns.
+sys::FileResult<void> writeSettings(const QString& path, const Settings& settings);

@@ -1,5 +1,6 @@
 #include "themes/themes.h"
 
+#include "platform/system/fileerror.h"
 #include "themes/themedata.h"
 #include "widgets/messages.h"
 
@@ -53,13 +54,11 @@ const QStringList OwnThemes = {
     QStringLiteral("Amakrits"),
 };
 
-QByteArray readFile(const QString& path, QString& error)
+sys::FileResult<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return {};
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return sys::fileFailure(sys::FileErrorKind::CannotRead, file.errorString());
     return file.readAll();
 }
 
@@ -147,9 +146,8 @@ ThemeManager::State& ThemeManager::loaded()
     if (s.loaded)
         return s;
     s.loaded = true;
-    QString error;
-    const QByteArray json = readFile(s.dataFile, error);
-    s.table = error.isEmpty() ? parseThemeTable(json) : ThemeTable{{}, error};
+    const sys::FileResult<QByteArray> json = readFile(s.dataFile);
+    s.table = json ? parseThemeTable(*json) : ThemeTable{{}, json.error().reason};
     QStringList problems;
     if (!s.table.error.isEmpty())
         problems << s.table.error;
@@ -159,10 +157,10 @@ ThemeManager::State& ThemeManager::loaded()
                 problems << QStringLiteral("「%1」の項目がありません").arg(name);
         }
     }
-    QString sheetError;
-    s.sheetTemplate = QString::fromUtf8(readFile(SheetFile, sheetError));
-    if (!sheetError.isEmpty()) {
-        problems << QStringLiteral("%1: %2").arg(SheetFile, sheetError);
+    const sys::FileResult<QByteArray> sheet = readFile(SheetFile);
+    s.sheetTemplate = sheet ? QString::fromUtf8(*sheet) : QString();
+    if (!sheet) {
+        problems << QStringLiteral("%1: %2").arg(SheetFile, sheet.error().reason);
         s.table.themes.clear();
     }
     if (!problems.isEmpty())

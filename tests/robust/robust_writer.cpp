@@ -2,6 +2,7 @@
 // generation, until it is killed. Usage: robust_writer <folder> <first generation>
 // Prints "started" once it is about to write.
 #include "generations.h"
+#include "platform/system/atomicfile.h"
 #include "platform/system/listfile.h"
 #include "platform/system/profilefile.h"
 
@@ -22,15 +23,16 @@ int main(int argc, char* argv[])
         // As when an entry is added and the window then closed: the list, then the settings one
         // value at a time.
         const sys::EncodedList list = sys::encodeList(gen::listEntries(g), sys::TextEncoding::Utf8);
-        if (const auto error = sys::writeFileAtomically(listPath, list.bytes)) {
-            std::fprintf(stderr, "%s\n", qPrintable(*error));
+        if (const sys::FileResult<void> saved = sys::saveAtomically(listPath, list.bytes); !saved) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(listPath), qPrintable(saved.error().reason));
             return 1;
         }
         for (size_t k = 0; k < gen::Keys.size(); ++k) {
             const auto& key = gen::Keys[k];
-            if (const auto error = ini.writeInteger(QString::fromLatin1(key.section),
-                                                    QString::fromLatin1(key.name), gen::value(g, int(k)))) {
-                std::fprintf(stderr, "%s\n", qPrintable(*error));
+            const sys::FileResult<void> written = ini.writeInteger(
+                QString::fromLatin1(key.section), QString::fromLatin1(key.name), gen::value(g, int(k)));
+            if (!written) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(ini.path()), qPrintable(written.error().reason));
                 return 1;
             }
         }

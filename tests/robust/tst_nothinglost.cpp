@@ -7,6 +7,7 @@
 #include "players.h"
 #include "windowtest.h"
 
+#include "platform/system/atomicfile.h"
 #include "platform/system/listfile.h"
 #include "platform/system/profilefile.h"
 #include "widgets/knob.h"
@@ -176,10 +177,10 @@ private Q_SLOTS:
         }
         // A young one may be another writer's file just before its rename: it stays.
         WindowFixture::writeFile(dir.filePath(QStringLiteral("kinovue.ini.yOuNg1")), "in flight");
-        QVERIFY(!sys::writeFileAtomically(listPathIn(dir.path()), gen::listBytes(nextGeneration)));
+        QVERIFY(sys::saveAtomically(listPathIn(dir.path()), gen::listBytes(nextGeneration)));
         sys::ProfileFile settings(iniPathIn(dir.path()));
-        QVERIFY(!settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"),
-                                       gen::value(nextGeneration, 0)));
+        QVERIFY(settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"),
+                                      gen::value(nextGeneration, 0)));
         QCOMPARE(strayFiles(dir.path()), QStringList{QStringLiteral("kinovue.ini.yOuNg1")});
     }
 

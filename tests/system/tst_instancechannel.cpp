@@ -76,7 +76,8 @@ private:
             ++m_closes;
             return closeAnswer;
         };
-        QVERIFY2(m_server->listen(kClass), qPrintable(m_server->errorString()));
+        const auto listening = m_server->listen(kClass);
+        QVERIFY2(listening, listening ? "" : qPrintable(listening.error().detail));
     }
 
     static QString socketPath() { return runtimeFilePath(QStringLiteral("window"), kClass); }

@@ -1,4 +1,5 @@
 // The list file codec: marks, line breaks, round trips, the fallback encoding, and writing.
+#include "platform/system/atomicfile.h"
 #include "platform/system/listfile.h"
 
 #include <QFile>
@@ -182,8 +183,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("list.txt");
         const sys::EncodedList encoded = sys::encodeList({"a", "b"}, TextEncoding::Utf8);
-        const std::optional<QString> error = sys::writeFileAtomically(path, encoded.bytes);
-        QVERIFY2(!error, error ? qPrintable(*error) : "");
+        const sys::FileResult<void> saved = sys::saveAtomically(path, encoded.bytes);
+        QVERIFY2(saved, saved ? "" : qPrintable(saved.error().reason));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), encoded.bytes);
@@ -211,11 +212,10 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             path = blocker.fileName() + "/list.txt";
         }
-        const std::optional<QString> error = sys::writeFileAtomically(path, "x\r\n");
-        QVERIFY(error);
-        const QString expectedStart = QStringLiteral("ファイル \"%1\" を作成できません。").arg(path);
-        QVERIFY2(error->startsWith(expectedStart), qPrintable(*error));
-        QVERIFY2(error->size() > expectedStart.size(), "the system's reason follows");
+        const sys::FileResult<void> saved = sys::saveAtomically(path, "x\r\n");
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().kind, sys::FileErrorKind::CannotCreate);
+        QVERIFY2(!saved.error().reason.isEmpty(), "the system's reason comes with it");
         if (readOnlyFolder)
             QFile::setPermissions(dir.path(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -11,11 +11,11 @@
 
 using sys::ProfileFile;
 
-// A write that must succeed; on failure its error text is shown.
+// A write that must succeed; on failure its reason is shown.
 #define VERIFY_WRITTEN(write)                                                                                \
     do {                                                                                                     \
-        const std::optional<QString> error = (write);                                                        \
-        QVERIFY2(!error, error ? qPrintable(*error) : "");                                                   \
+        const sys::FileResult<void> written = (write);                                                       \
+        QVERIFY2(written, written ? "" : qPrintable(written.error().reason));                                \
     } while (false)
 
 namespace {
@@ -317,9 +317,9 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QVERIFY(writeFile(m_path, "[A]\r\n"));
-        const std::optional<QString> error = ProfileFile(m_path).writeString(section, key, value);
-        QVERIFY(error);
-        QVERIFY2(error->contains(m_path), qPrintable(*error));
+        const sys::FileResult<void> written = ProfileFile(m_path).writeString(section, key, value);
+        QVERIFY(!written);
+        QCOMPARE(written.error().kind, sys::FileErrorKind::InvalidName);
         QCOMPARE(readAll(m_path), QByteArray("[A]\r\n"));
     }
 
@@ -334,14 +334,14 @@ private Q_SLOTS:
         QCOMPARE(readAll(m_path), QByteArray("[A]\r\nk=new\r\n"));
     }
 
-    void writeFailureNamesTheFile_data()
+    void writeFailureSaysWhy_data()
     {
         QTest::addColumn<bool>("readOnlyFolder");
         QTest::newRow("parent is a file") << false;
         QTest::newRow("read-only folder") << true;
     }
 
-    void writeFailureNamesTheFile()
+    void writeFailureSaysWhy()
     {
         QFETCH(bool, readOnlyFolder);
         QString path;
@@ -356,11 +356,10 @@ private Q_SLOTS:
             QVERIFY(writeFile(m_path, "not a folder"));
             path = m_path + "/settings.ini";
         }
-        const std::optional<QString> error = ProfileFile(path).writeString("A", "k", "v");
-        QVERIFY(error);
-        QVERIFY2(error->startsWith(QStringLiteral("ファイル \"%1\" に書き込めません。").arg(path)),
-                 qPrintable(*error));
-        QVERIFY2(error->size() > path.size() + 16, "the system's reason follows");
+        const sys::FileResult<void> written = ProfileFile(path).writeString("A", "k", "v");
+        QVERIFY(!written);
+        QCOMPARE(written.error().kind, sys::FileErrorKind::CannotCreate);
+        QVERIFY2(!written.error().reason.isEmpty(), "the system's reason comes with it");
     }
 };
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include <utility>
 
 namespace sys {
 
@@ -44,18 +43,11 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-std::optional<QString> saveAtomically(const QString& path, const QByteArray& bytes)
-{
-    if (std::optional<SaveError> error = saveFileAtomically(path, bytes))
-        return std::move(error->reason);
-    return std::nullopt;
-}
-
-std::optional<SaveError> saveFileAtomically(const QString& path, const QByteArray& bytes)
+FileResult<void> saveAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return SaveError{SaveError::Step::Create, file.errorString()};
+        return fileFailure(FileErrorKind::CannotCreate, file.errorString());
     // QSaveFile buffers the write and its commit does not notice a flush that wrote only part of
     // it (a full disk, a file size limit): it would put a cut file in place. So flush here, where
     // a short write is an error. Qt then reports no reason, but the failed write left it in errno.
@@ -64,14 +56,14 @@ std::optional<SaveError> saveFileAtomically(const QString& path, const QByteArra
         const int error = errno;
         const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
         file.cancelWriting();
-        return SaveError{SaveError::Step::Write, reason};
+        return fileFailure(FileErrorKind::WriteFailed, reason);
     }
     if (!file.commit())
-        return SaveError{SaveError::Step::Write, file.errorString()};
+        return fileFailure(FileErrorKind::RenameFailed, file.errorString());
     const QFileInfo target(path);
     syncFolder(target.absolutePath());
     removeLeftovers(target);
-    return std::nullopt;
+    return {};
 }
 
 } // namespace sys

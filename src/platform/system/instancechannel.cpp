@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sys {
 
@@ -26,6 +27,11 @@ constexpr int kMaxPeers = 32;
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+base::Unexpected<ListenError> socketFailure(QString detail)
+{
+    return base::Unexpected{ListenError{ListenError::Kind::SocketFailed, std::move(detail)}};
 }
 
 bool fillAddress(sockaddr_un& address, const QByteArray& path)
@@ -52,14 +58,13 @@ InstanceServer::~InstanceServer()
     }
 }
 
-bool InstanceServer::listen(const QString& className)
+base::Expected<void, ListenError> InstanceServer::listen(const QString& className)
 {
     close();
     const QString path = runtimeFilePath(QStringLiteral("window"), className);
-    if (path.isEmpty()) {
-        m_error = QStringLiteral("no private runtime directory");
-        return false;
-    }
+    if (path.isEmpty())
+        return base::Unexpected{ListenError{ListenError::Kind::NoRuntimeDirectory,
+                                            QStringLiteral("no private runtime directory")}};
     // Bind under a temporary name and rename it into place: the rename replaces a stale socket
     // atomically, and QLocalServer, which deletes the path it was bound to when it closes, then
     // never deletes a socket a newer window has put at the real name.
@@ -67,37 +72,31 @@ bool InstanceServer::listen(const QString& className)
     const QByteArray tempName = finalName + '.' + QByteArray::number(::getpid()) + '.' +
                                 QByteArray::number(QRandomGenerator::global()->generate(), 16);
     sockaddr_un address;
-    if (!fillAddress(address, tempName)) {
-        m_error = path + QStringLiteral(": path too long for a socket");
-        return false;
-    }
+    if (!fillAddress(address, tempName))
+        return base::Unexpected{ListenError{ListenError::Kind::PathTooLong,
+                                            path + QStringLiteral(": path too long for a socket")}};
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        m_error = systemError();
-        return false;
-    }
+    if (fd < 0)
+        return socketFailure(systemError());
     ::unlink(tempName.constData());
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(tempName.constData(), 0600) != 0 || ::listen(fd, 16) != 0) {
-        m_error = path + QStringLiteral(": ") + systemError();
+        const QString reason = systemError();
         ::close(fd);
         ::unlink(tempName.constData());
-        return false;
+        return socketFailure(path + QStringLiteral(": ") + reason);
     }
     auto server = std::make_unique<QLocalServer>();
     if (!server->listen(fd)) { // takes the descriptor, also on failure
-        m_error = server->errorString();
         ::unlink(tempName.constData());
-        return false;
+        return socketFailure(server->errorString());
     }
-    if (::rename(tempName.constData(), finalName.constData()) != 0) {
-        m_error = path + QStringLiteral(": ") + systemError();
-        return false; // `server` closes and removes the temporary name
-    }
+    // On failure `server` closes and removes the temporary name.
+    if (::rename(tempName.constData(), finalName.constData()) != 0)
+        return socketFailure(path + QStringLiteral(": ") + systemError());
     connect(server.get(), &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
     m_server = std::move(server);
-    m_error.clear();
-    return true;
+    return {};
 }
 
 // The socket file stays behind: removing it could remove a newer window's socket that replaced it
@@ -212,9 +211,9 @@ bool InstanceServer::runHandler(channel::Command command)
         const std::function<bool()> handler = onClose;
         return handler ? handler() : false;
     } catch (const std::exception& e) {
+        // The handlers throw nothing of their own; what the standard library or Qt may throw
+        // (memory) stops here instead of crossing the socket's signal.
         qWarning("InstanceServer: request handler failed: %s", e.what());
-    } catch (...) {
-        qWarning("InstanceServer: request handler failed");
     }
     return false;
 }

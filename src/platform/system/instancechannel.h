@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instanceprotocol.h"
+#include "platform/base/expected.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,6 +19,20 @@ class QLocalSocket;
 // Both ends drop peers of another user. The frames are in instanceprotocol.h.
 namespace sys {
 
+// Why a window could not be published. Nothing shows it: the window then runs as one that later
+// starts do not find; `detail` (the path and the system's reason) is for logs and tests.
+struct ListenError
+{
+    enum class Kind
+    {
+        NoRuntimeDirectory,
+        PathTooLong,  // the socket's path does not fit a socket address
+        SocketFailed, // making, binding or putting the socket in place failed
+    };
+    Kind kind = Kind::SocketFailed;
+    QString detail;
+};
+
 // The window's side. Event driven on the thread that owns it (the UI thread): a client that sends
 // nothing, or half a frame, holds only its own connection. A malformed, oversized or unknown frame
 // drops its connection without calling a handler.
@@ -31,13 +46,12 @@ public:
 
     // Publishes the window under `className`, replacing a stale socket (or an older window of the
     // same class: the newest window is the one a later start finds).
-    bool listen(const QString& className);
+    base::Expected<void, ListenError> listen(const QString& className);
     // Stops serving, as a window that has gone: new connections are refused (which reads as no
     // window), and requests not answered yet, other than the one whose handler is running, are
     // dropped unanswered.
     void close();
     bool isListening() const;
-    QString errorString() const { return m_error; }
 
     // Called synchronously for each request; the reply is sent after the handler returns, so a
     // sender waits for its whole run. A handler may close or destroy the server: the reply still
@@ -60,7 +74,6 @@ private:
 
     std::unique_ptr<QLocalServer> m_server;
     QHash<QLocalSocket*, Peer> m_peers;
-    QString m_error;
 };
 
 // The second start's side: a connection to one running window, like a window handle. Blocking

@@ -1,9 +1,5 @@
 #include "listfile.h"
 
-#include "atomicfile.h"
-
-#include <QDir>
-
 namespace sys {
 
 namespace {
@@ -57,14 +53,6 @@ EncodedList encodeList(const QStringList& lines, TextEncoding encoding)
     // Not reached: UTF-16 takes any code unit, paired or not.
     return {encodingMark(TextEncoding::Utf16LE) + encodeTextLossy(text, TextEncoding::Utf16LE),
             TextEncoding::Utf16LE};
-}
-
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    const std::optional<QString> reason = saveAtomically(path, bytes);
-    if (!reason)
-        return std::nullopt;
-    return QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(path)) + *reason;
 }
 
 } // namespace sys

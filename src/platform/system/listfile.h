@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // A list file: one entry a line, in the encoding its mark names.
 namespace sys {
 
@@ -32,9 +30,5 @@ struct EncodedList
 // text that is not even valid UTF-16 (a lone surrogate), as UTF-16 LE, which keeps every code
 // unit. Ansi text that would itself begin like a mark is written as UTF-8 with its mark.
 EncodedList encodeList(const QStringList& lines, TextEncoding encoding);
-
-// Writes the file through a temporary file and a rename. On failure returns the text for the
-// user: the file's name followed by the system's reason.
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace sys

@@ -3,10 +3,10 @@
 #include "atomicfile.h"
 #include "textcodec.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -107,17 +107,14 @@ Document parse(const QByteArray& bytes)
     return doc;
 }
 
-// The file's contents; an empty array for a missing file, nullopt when it exists but cannot be read.
-std::optional<QByteArray> readFile(const QString& path, QString* error = nullptr)
+// The file's contents; an empty array for a missing file.
+FileResult<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fileFailure(FileErrorKind::CannotRead, file.errorString());
     return file.readAll();
 }
 
@@ -144,28 +141,23 @@ QString unquoted(const QString& value)
     return value;
 }
 
-QString writeError(const QString& path, const QString& reason)
-{
-    return QStringLiteral("ファイル \"%1\" に書き込めません。").arg(QDir::toNativeSeparators(path)) + reason;
-}
-
-std::optional<QString> invalidName(const QString& section, const QString& key, const QString& value)
+FileResult<void> checkNames(const QString& section, const QString& key, const QString& value)
 {
     const auto hasBreak = [](const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); };
     if (section.isEmpty() || section.contains(u']') || hasBreak(section))
-        return QStringLiteral("invalid section name");
+        return fileFailure(FileErrorKind::InvalidName, QStringLiteral("invalid section name"));
     if (key.isEmpty() || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';') || hasBreak(key))
-        return QStringLiteral("invalid key name");
+        return fileFailure(FileErrorKind::InvalidName, QStringLiteral("invalid key name"));
     if (hasBreak(value))
-        return QStringLiteral("line break in value");
-    return std::nullopt;
+        return fileFailure(FileErrorKind::InvalidName, QStringLiteral("line break in value"));
+    return {};
 }
 
 } // namespace
 
 QString ProfileFile::readString(const QString& section, const QString& key, const QString& def) const
 {
-    const std::optional<QByteArray> bytes = readFile(m_path);
+    const FileResult<QByteArray> bytes = readFile(m_path);
     if (!bytes)
         return def;
     const Document doc = parse(*bytes);
@@ -186,17 +178,15 @@ int ProfileFile::readInteger(const QString& section, const QString& key, int def
     return parseProfileInteger(readString(section, key, QString()), def);
 }
 
-std::optional<QString> ProfileFile::writeString(const QString& section, const QString& key,
-                                                const QString& value)
+FileResult<void> ProfileFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     const QString sectionName = section.trimmed();
     const QString keyName = key.trimmed();
-    if (const std::optional<QString> reason = invalidName(sectionName, keyName, value))
-        return writeError(m_path, *reason);
-    QString readError;
-    const std::optional<QByteArray> bytes = readFile(m_path, &readError);
+    if (FileResult<void> checked = checkNames(sectionName, keyName, value); !checked)
+        return checked;
+    const FileResult<QByteArray> bytes = readFile(m_path);
     if (!bytes)
-        return writeError(m_path, readError);
+        return base::Unexpected{bytes.error()};
     Document doc = parse(*bytes);
 
     const auto encodeLine = [&doc](const QString& text) { return encodeTextLossy(text, doc.encoding); };
@@ -242,12 +232,10 @@ std::optional<QString> ProfileFile::writeString(const QString& section, const QS
     QByteArray out = doc.mark;
     for (const RawLine& line : doc.lines)
         out += line.bytes + line.eol;
-    if (const std::optional<QString> reason = saveAtomically(m_path, out))
-        return writeError(m_path, *reason);
-    return std::nullopt;
+    return saveAtomically(m_path, out);
 }
 
-std::optional<QString> ProfileFile::writeInteger(const QString& section, const QString& key, int value)
+FileResult<void> ProfileFile::writeInteger(const QString& section, const QString& key, int value)
 {
     return writeString(section, key, QString::number(value));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "fileerror.h"
+
 #include <QString>
 #include <QStringView>
-
-#include <optional>
 
 namespace sys {
 
@@ -27,9 +27,10 @@ public:
     // The value parsed by parseProfileInteger.
     int readInteger(const QString& section, const QString& key, int def) const;
 
-    // Returns the error text (naming the file) when the file could not be written.
-    std::optional<QString> writeString(const QString& section, const QString& key, const QString& value);
-    std::optional<QString> writeInteger(const QString& section, const QString& key, int value);
+    // Fails InvalidName for a section or key name (or a value) the file cannot hold, CannotRead
+    // when the existing file cannot be read, or as saveAtomically does; the file is then as it was.
+    FileResult<void> writeString(const QString& section, const QString& key, const QString& value);
+    FileResult<void> writeInteger(const QString& section, const QString& key, int value);
 
 private:
     QString m_path;
