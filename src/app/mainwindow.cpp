@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/handover.h"
+#include "app/trackmenus.h"
 #include "capture/capturecontroller.h"
 #include "desktop/mediacontrols.h"
 #include "platform/audio/outputmeter.h"
@@ -98,6 +99,7 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, cons
     createLayout();
     m_playlist = std::make_unique<Playlist>(ui.ComboBox1, listPath());
     createMenus();
+    m_trackMenus = std::make_unique<TrackMenus>(*m_session, ui.pmenuSubtitles, ui.pmenuAudio);
     connectHandlers();
     connectDesktop();
     startUp();
@@ -296,6 +298,7 @@ void MainWindow::connectHandlers()
     ui.ProgressBar1->setMouseTracking(true);
     connect(ui.pmAspectSel, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
     connect(ui.pMenuMain, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
+    connect(ui.pMenuMain, &QMenu::aboutToShow, m_trackMenus.get(), &TrackMenus::fill);
     ui.Timer1->start();
     ui.Timer2->start();
 }

@@ -27,7 +27,7 @@ class OutputMeter;
 namespace capture {
 class CaptureController;
 enum class Mode;
-}
+} // namespace capture
 
 namespace desktop {
 class MediaControls;
@@ -41,6 +41,7 @@ struct HandOverData;
 class OuterPlacement;
 class PlayerSession;
 class Playlist;
+class TrackMenus;
 
 // The main window: it builds the controls, owns the features (the player session, the playlist,
 // the settings, the capture controller) and ties them together. Its handlers are defined in one
@@ -151,9 +152,6 @@ private:
     void applyKeepAspect();
     void toggleAspectFromMenu();
 
-    // Subtitle and audio tracks (mainwindow_tracks.cpp).
-    void fillTrackMenus();
-
     // The dials and the meter (mainwindow_dials.cpp).
     void resetVolumeDial();
     void resetRateDial();
@@ -212,6 +210,7 @@ private:
     std::unique_ptr<capture::CaptureController> m_capture;
     std::unique_ptr<PlayerSession> m_session;
     std::unique_ptr<Playlist> m_playlist;
+    std::unique_ptr<TrackMenus> m_trackMenus;
     std::unique_ptr<FileDropTarget> m_dropTarget;
     std::shared_ptr<audio::OutputMeter> m_meter;
     QPointer<StartupNotice> m_notice;

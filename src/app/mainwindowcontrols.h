@@ -84,7 +84,7 @@ struct MainWindowControls
     QAction* pmFull = nullptr;
     QAction* pmAspectSel = nullptr;
     QAction* pmAbout = nullptr;
-    // Track choice (filled each time the menu opens, mainwindow_tracks.cpp).
+    // Track choice (filled each time the menu opens, TrackMenus in trackmenus.cpp).
     QMenu* pmenuSubtitles = nullptr;
     QMenu* pmenuAudio = nullptr;
 };

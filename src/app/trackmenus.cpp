@@ -1,6 +1,4 @@
-// The context menu's choice of subtitle and audio tracks, filled from the file that plays each
-// time the menu opens.
-#include "app/mainwindow.h"
+#include "app/trackmenus.h"
 
 #include "platform/media/filtergraph.h"
 #include "player/playersession.h"
@@ -31,16 +29,19 @@ QString trackCaption(const TrackInfo& track, int number)
 
 } // namespace
 
-void MainWindow::fillTrackMenus()
+TrackMenus::TrackMenus(PlayerSession& session, QMenu* subtitles, QMenu* audio, QObject* parent)
+    : QObject(parent), m_session(session), m_subtitles(subtitles), m_audio(audio)
+{}
+
+void TrackMenus::fill()
 {
-    const std::vector<TrackInfo> tracks = m_session->tracks();
+    const std::vector<TrackInfo> tracks = m_session.tracks();
     const struct
     {
         QMenu* menu;
         TrackKind kind;
         const char* itemName;
-    } menus[] = {{ui.pmenuSubtitles, TrackKind::Subtitle, "pmSubtitle"},
-                 {ui.pmenuAudio, TrackKind::Audio, "pmAudio"}};
+    } menus[] = {{m_subtitles, TrackKind::Subtitle, "pmSubtitle"}, {m_audio, TrackKind::Audio, "pmAudio"}};
     for (const auto& m : menus) {
         m.menu->clear();
         // The group of the previous opening goes with its items.
@@ -59,7 +60,7 @@ void MainWindow::fillTrackMenus()
             anySelected |= track.selected;
             const TrackKind kind = m.kind;
             connect(a, &QAction::triggered, this,
-                    [this, kind, index] { m_session->selectTrack(kind, index); });
+                    [this, kind, index] { m_session.selectTrack(kind, index); });
             ++index;
         }
         if (m.kind == TrackKind::Subtitle) {
@@ -69,8 +70,8 @@ void MainWindow::fillTrackMenus()
             none->setChecked(!anySelected);
             none->setActionGroup(group);
             connect(none, &QAction::triggered, this,
-                    [this] { m_session->selectTrack(TrackKind::Subtitle, -1); });
-            m.menu->setEnabled(m_session->hasVideo());
+                    [this] { m_session.selectTrack(TrackKind::Subtitle, -1); });
+            m.menu->setEnabled(m_session.hasVideo());
         } else {
             m.menu->setEnabled(index > 0);
         }

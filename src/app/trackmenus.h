@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class PlayerSession;
+class QMenu;
+
+// The context menu's choice of subtitle and audio tracks: fill() lists the tracks of the file the
+// session plays in the two submenus, the current ones checked (the context menu calls it each time
+// it opens); a pick selects the track in the session.
+class TrackMenus : public QObject
+{
+    Q_OBJECT
+public:
+    // `subtitles` and `audio` stay owned by the context menu; their items are this object's.
+    TrackMenus(PlayerSession& session, QMenu* subtitles, QMenu* audio, QObject* parent = nullptr);
+
+    void fill();
+
+private:
+    PlayerSession& m_session;
+    QMenu* m_subtitles;
+    QMenu* m_audio;
+};
