@@ -27,7 +27,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
@@ -274,8 +273,18 @@ void MainWindow::connectHandlers()
     connect(ui.TrackBar1, &QSlider::valueChanged, this, [this] { seekBarMoved(); });
     connect(ui.Panel_Video, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ui.pMenuMain->popup(ui.Panel_Video->mapToGlobal(pos)); });
-    ui.Panel_Video->installEventFilter(this);
-    ui.ProgressBar1->installEventFilter(this);
+    // The full-screen picture stands for the whole panel: a release anywhere over it is a click.
+    ui.Panel_Video->setCoversScreen([this] { return m_session->isFullScreen(); });
+    connect(ui.Panel_Video, &VideoPanel::resized, this, [this] { videoPanelResized(); });
+    connect(ui.Panel_Video, &VideoPanel::pressed, this,
+            [this](Qt::MouseButton button) { videoPressed(button); });
+    connect(ui.Panel_Video, &VideoPanel::clicked, this, [this] { videoClicked(); });
+    connect(ui.ProgressBar1, &SeekProgressBar::pressed, this,
+            [this](Qt::MouseButtons buttons, int x) { progressBarPressed(buttons, x); });
+    connect(ui.ProgressBar1, &SeekProgressBar::entered, this, [this] { progressBarEntered(); });
+    connect(ui.ProgressBar1, &SeekProgressBar::hovered, this,
+            [this](int x, int y) { progressBarHovered(x, y); });
+    connect(ui.ProgressBar1, &SeekProgressBar::left, this, [this] { progressBarLeft(); });
     qApp->installEventFilter(m_keyPreview.get());
     // The seek bar holds the focus, and swallows the keys the window has acted on; the two lists
     // would take Up, Down, Home, End and the page keys as a choice, so they get the focus only
@@ -301,59 +310,4 @@ void MainWindow::connectHandlers()
     connect(ui.pMenuMain, &QMenu::aboutToShow, m_trackMenus.get(), &TrackMenus::fill);
     ui.Timer1->start();
     ui.Timer2->start();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == ui.Panel_Video) {
-        switch (e->type()) {
-        case QEvent::Resize:
-            videoPanelResized();
-            break;
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            m_videoPressed = mouse->button() == Qt::LeftButton;
-            videoPressed(mouse->button());
-            break;
-        }
-        case QEvent::MouseButtonDblClick:
-            m_videoPressed = false;
-            break;
-        case QEvent::MouseButtonRelease: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            // A click is a left press and release over the panel, or over the picture on it,
-            // which in full screen covers the screen and stands for the whole panel.
-            const bool fullScreen = m_session->isFullScreen();
-            if (mouse->button() == Qt::LeftButton && m_videoPressed &&
-                (fullScreen || ui.Panel_Video->rect().contains(mouse->position().toPoint())))
-                videoClicked();
-            m_videoPressed = false;
-            break;
-        }
-        default:
-            break;
-        }
-    } else if (watched == ui.ProgressBar1) {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            progressBarPressed(mouse->buttons(), qRound(mouse->position().x()));
-            break;
-        }
-        case QEvent::Enter:
-            progressBarEntered();
-            break;
-        case QEvent::MouseMove: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            progressBarHovered(qRound(mouse->position().x()), qRound(mouse->position().y()));
-            break;
-        }
-        case QEvent::Leave:
-            progressBarLeft();
-            break;
-        default:
-            break;
-        }
-    }
-    return QMainWindow::eventFilter(watched, e);
 }

@@ -117,7 +117,6 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -218,7 +217,6 @@ private:
     // Guards that keep the program's own seek-bar moves apart from the user's.
     int m_updatingBars = 0;
     int m_userSeeking = 0;
-    bool m_videoPressed = false;
     bool m_shownOnce = false;
     Delivery m_lastDelivery;
 
