@@ -131,8 +131,8 @@ void MainWindow::startUp()
         if (m_playlist->append(argument) == Playlist::Added::WriteFailed)
             break;
     }
-    if (ui.ComboBox1->count() > 0) {
-        ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
+    if (m_playlist->count() > 0) {
+        m_playlist->select(m_playlist->count() - 1);
         playCurrentEntry();
     }
     createDropTarget();

@@ -48,7 +48,7 @@ void MainWindow::connectDesktop()
     });
     connect(ui.knbOnryo, &Knob::changed, controls, update);
     connect(ui.knbSokudo, &Knob::changed, controls, update);
-    QAbstractItemModel* entries = ui.ComboBox1->model();
+    const QAbstractItemModel* entries = &m_playlist->model();
     connect(entries, &QAbstractItemModel::rowsInserted, controls, update);
     connect(entries, &QAbstractItemModel::rowsRemoved, controls, update);
     connect(entries, &QAbstractItemModel::modelReset, controls, update);
@@ -127,7 +127,7 @@ void MainWindow::updateDesktop()
     state.canPlay = m_session->hasVideo();
     state.canPause = m_session->hasVideo();
     state.canSeek = m_session->isOpen();
-    state.canGoNext = ui.ComboBox1->count() > 0;
+    state.canGoNext = m_playlist->count() > 0;
     state.canGoPrevious = state.canGoNext;
     m_mediaControls->setState(state);
 }
@@ -153,15 +153,12 @@ void MainWindow::mediaOpenUri(const QString& uri)
 
 void MainWindow::playNeighbourEntry(int step)
 {
-    const int count = ui.ComboBox1->count();
-    if (count == 0)
+    if (m_playlist->count() == 0)
         return;
     // Wraps as the end of a file does: the first after the last, the last before the first.
-    if (step > 0) {
+    if (step > 0)
         m_playlist->advance();
-    } else {
-        const int current = ui.ComboBox1->currentIndex();
-        ui.ComboBox1->setCurrentIndex(current <= 0 ? count - 1 : current - 1);
-    }
+    else
+        m_playlist->retreat();
     entryChosen();
 }

@@ -8,7 +8,6 @@
 #include "widgets/messages.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -16,14 +15,13 @@
 
 void MainWindow::playCurrentEntry()
 {
-    if (ui.ComboBox1->count() == 0)
+    if (m_playlist->count() == 0)
         return;
     clearGraph();
-    const QString path = ui.ComboBox1->currentText();
+    const QString path = m_playlist->current();
     if (!m_session->open(path, ui.Panel_Video, ui.CheckBox_KeepAspect->isChecked())) {
         showInfoMessage(this, path + QLatin1Char('\r') + QStringLiteral("は開けません"));
-        ui.ComboBox1->removeItem(ui.ComboBox1->currentIndex());
-        ui.ComboBox1->setCurrentIndex(-1);
+        m_playlist->dropCurrent();
         m_playlist->save();
         return;
     }
