@@ -2,13 +2,12 @@
 // private messages it answers.
 #include "app/mainwindow.h"
 
+#include "app/desktopbridge.h"
 #include "app/handover.h"
 #include "app/trackmenus.h"
 #include "capture/capturecontroller.h"
-#include "desktop/mediacontrols.h"
 #include "platform/audio/outputmeter.h"
 #include "platform/system/filesfolder.h"
-#include "platform/system/screensaver.h"
 #include "player/playersession.h"
 #include "playlist/dropfile.h"
 #include "playlist/playlist.h"

@@ -37,6 +37,7 @@ namespace sys {
 class ScreenSaverInhibitor;
 }
 
+class DesktopBridge;
 struct HandOverData;
 class OuterPlacement;
 class PlayerSession;
@@ -221,23 +222,16 @@ private:
     Delivery m_lastDelivery;
 
     // --- The desktop: the screen saver while a picture plays, the media controls on the session
-    // bus (mainwindow_desktop.cpp) ---
+    // bus (DesktopBridge; its wiring in mainwindow_desktop.cpp) ---
 public:
     // Publishes the media controls; main() calls it once this start is the running instance.
     // False without a session bus.
     bool publishMediaControls();
-    desktop::MediaControls* mediaControls() const { return m_mediaControls.get(); }
-    sys::ScreenSaverInhibitor* screenSaver() const { return m_screenSaver.get(); }
+    desktop::MediaControls* mediaControls() const;
+    sys::ScreenSaverInhibitor* screenSaver() const;
 
 private:
     void connectDesktop();
     void releaseDesktop();
-    // The screen saver and the media controls' state, from the session, the list and the dials.
-    void updateDesktop();
-    void mediaSeek(qint64 offsetUs);
-    void mediaOpenUri(const QString& uri);
-    void playNeighbourEntry(int step);
-    std::unique_ptr<sys::ScreenSaverInhibitor> m_screenSaver;
-    std::unique_ptr<desktop::MediaControls> m_mediaControls;
-    int m_trackNumber = 0;
+    std::unique_ptr<DesktopBridge> m_desktop;
 };
