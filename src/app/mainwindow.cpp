@@ -2,13 +2,13 @@
 // private messages it answers.
 #include "app/mainwindow.h"
 
+#include "app/desktopbridge.h"
 #include "app/handover.h"
+#include "app/trackmenus.h"
 #include "capture/capturecontroller.h"
-#include "desktop/mediacontrols.h"
 #include "platform/audio/outputmeter.h"
 #include "platform/media/player.h"
 #include "platform/system/filesfolder.h"
-#include "platform/system/screensaver.h"
 #include "playlist/dropfile.h"
 #include "playlist/playlist.h"
 #include "settings/aboutbox.h"
@@ -26,7 +26,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
@@ -99,6 +98,7 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, cons
     createLayout();
     m_playlist = std::make_unique<Playlist>(ui.ComboBox1, listPath());
     createMenus();
+    m_trackMenus = std::make_unique<TrackMenus>(*m_player, ui.pmenuSubtitles, ui.pmenuAudio);
     connectHandlers();
     connectDesktop();
     startUp();
@@ -131,8 +131,8 @@ void MainWindow::startUp()
         if (m_playlist->append(argument) == Playlist::Added::WriteFailed)
             break;
     }
-    if (ui.ComboBox1->count() > 0) {
-        ui.ComboBox1->setCurrentIndex(ui.ComboBox1->count() - 1);
+    if (m_playlist->count() > 0) {
+        m_playlist->select(m_playlist->count() - 1);
         playCurrentEntry();
     }
     createDropTarget();
@@ -273,8 +273,18 @@ void MainWindow::connectHandlers()
     connect(ui.TrackBar1, &QSlider::valueChanged, this, [this] { seekBarMoved(); });
     connect(ui.Panel_Video, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ui.pMenuMain->popup(ui.Panel_Video->mapToGlobal(pos)); });
-    ui.Panel_Video->installEventFilter(this);
-    ui.ProgressBar1->installEventFilter(this);
+    // The full-screen picture stands for the whole panel: a release anywhere over it is a click.
+    ui.Panel_Video->setCoversScreen([this] { return m_player->isFullScreen(); });
+    connect(ui.Panel_Video, &VideoPanel::resized, this, [this] { videoPanelResized(); });
+    connect(ui.Panel_Video, &VideoPanel::pressed, this,
+            [this](Qt::MouseButton button) { videoPressed(button); });
+    connect(ui.Panel_Video, &VideoPanel::clicked, this, [this] { videoClicked(); });
+    connect(ui.ProgressBar1, &SeekProgressBar::pressed, this,
+            [this](Qt::MouseButtons buttons, int x) { progressBarPressed(buttons, x); });
+    connect(ui.ProgressBar1, &SeekProgressBar::entered, this, [this] { progressBarEntered(); });
+    connect(ui.ProgressBar1, &SeekProgressBar::hovered, this,
+            [this](int x, int y) { progressBarHovered(x, y); });
+    connect(ui.ProgressBar1, &SeekProgressBar::left, this, [this] { progressBarLeft(); });
     qApp->installEventFilter(m_keyPreview.get());
     // The seek bar holds the focus, and swallows the keys the window has acted on; the two lists
     // would take Up, Down, Home, End and the page keys as a choice, so they get the focus only
@@ -297,61 +307,7 @@ void MainWindow::connectHandlers()
     ui.ProgressBar1->setMouseTracking(true);
     connect(ui.pmAspectSel, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
     connect(ui.pMenuMain, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
+    connect(ui.pMenuMain, &QMenu::aboutToShow, m_trackMenus.get(), &TrackMenus::fill);
     ui.Timer1->start();
     ui.Timer2->start();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == ui.Panel_Video) {
-        switch (e->type()) {
-        case QEvent::Resize:
-            videoPanelResized();
-            break;
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            m_videoPressed = mouse->button() == Qt::LeftButton;
-            videoPressed(mouse->button());
-            break;
-        }
-        case QEvent::MouseButtonDblClick:
-            m_videoPressed = false;
-            break;
-        case QEvent::MouseButtonRelease: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            // A click is a left press and release over the panel, or over the picture on it,
-            // which in full screen covers the screen and stands for the whole panel.
-            const bool fullScreen = m_player->isFullScreen();
-            if (mouse->button() == Qt::LeftButton && m_videoPressed &&
-                (fullScreen || ui.Panel_Video->rect().contains(mouse->position().toPoint())))
-                videoClicked();
-            m_videoPressed = false;
-            break;
-        }
-        default:
-            break;
-        }
-    } else if (watched == ui.ProgressBar1) {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            progressBarPressed(mouse->buttons(), qRound(mouse->position().x()));
-            break;
-        }
-        case QEvent::Enter:
-            progressBarEntered();
-            break;
-        case QEvent::MouseMove: {
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            progressBarHovered(qRound(mouse->position().x()), qRound(mouse->position().y()));
-            break;
-        }
-        case QEvent::Leave:
-            progressBarLeft();
-            break;
-        default:
-            break;
-        }
-    }
-    return QMainWindow::eventFilter(watched, e);
 }

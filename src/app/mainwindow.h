@@ -42,9 +42,11 @@ namespace sys {
 class ScreenSaverInhibitor;
 }
 
+class DesktopBridge;
 struct HandOverData;
 class OuterPlacement;
 class Playlist;
+class TrackMenus;
 
 // The main window: it builds the controls, owns the features (the player session, the playlist,
 // the settings, the capture controller) and ties them together. Its handlers are defined in one
@@ -120,7 +122,6 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -158,9 +159,6 @@ private:
     void videoPanelResized();
     void applyKeepAspect();
     void toggleAspectFromMenu();
-
-    // Subtitle and audio tracks (mainwindow_tracks.cpp).
-    void fillTrackMenus();
 
     // The dials and the meter (mainwindow_dials.cpp).
     void resetVolumeDial();
@@ -220,6 +218,7 @@ private:
     std::unique_ptr<capture::CaptureController> m_capture;
     std::unique_ptr<media::Player> m_player;
     std::unique_ptr<Playlist> m_playlist;
+    std::unique_ptr<TrackMenus> m_trackMenus;
     std::unique_ptr<FileDropTarget> m_dropTarget;
     std::shared_ptr<audio::OutputMeter> m_meter;
     QPointer<StartupNotice> m_notice;
@@ -227,28 +226,20 @@ private:
     // Guards that keep the program's own seek-bar moves apart from the user's.
     int m_updatingBars = 0;
     int m_userSeeking = 0;
-    bool m_videoPressed = false;
     bool m_shownOnce = false;
     Delivery m_lastDelivery;
 
     // --- The desktop: the screen saver while a picture plays, the media controls on the session
-    // bus (mainwindow_desktop.cpp) ---
+    // bus (DesktopBridge; its wiring in mainwindow_desktop.cpp) ---
 public:
     // Publishes the media controls; main() calls it once this start is the running instance.
     // False without a session bus.
     bool publishMediaControls();
-    desktop::MediaControls* mediaControls() const { return m_mediaControls.get(); }
-    sys::ScreenSaverInhibitor* screenSaver() const { return m_screenSaver.get(); }
+    desktop::MediaControls* mediaControls() const;
+    sys::ScreenSaverInhibitor* screenSaver() const;
 
 private:
     void connectDesktop();
     void releaseDesktop();
-    // The screen saver and the media controls' state, from the session, the list and the dials.
-    void updateDesktop();
-    void mediaSeek(qint64 offsetUs);
-    void mediaOpenUri(const QString& uri);
-    void playNeighbourEntry(int step);
-    std::unique_ptr<sys::ScreenSaverInhibitor> m_screenSaver;
-    std::unique_ptr<desktop::MediaControls> m_mediaControls;
-    int m_trackNumber = 0;
+    std::unique_ptr<DesktopBridge> m_desktop;
 };

@@ -1,167 +1,59 @@
-// The desktop around the window: the screen saver is held off while a picture plays, and the
-// desktop's media controls (MPRIS on the session bus) show the player and drive it.
+// The window's side of the desktop bridge (the screen saver, the desktop's media controls): it is
+// created here and its requests run the window's own commands.
 #include "app/mainwindow.h"
 
-#include "desktop/mediacontrols.h"
-#include "platform/media/player.h"
-#include "platform/system/screensaver.h"
-#include "playlist/playlist.h"
+#include "app/desktopbridge.h"
 #include "widgets/knob.h"
-
-#include <QComboBox>
-#include <QUrl>
 
 #include <cmath>
 
-namespace {
-
-// The types the desktop entry (resources/kinovue.desktop) opens, from its MimeType line
-// (src/app/CMakeLists.txt passes it with commas).
-QStringList mimeTypes()
-{
-    return QString::fromLatin1(KINOVUE_MIME_TYPES).split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
-
-constexpr double MicrosecondsPerSecond = 1e6;
-
-} // namespace
-
 void MainWindow::connectDesktop()
 {
-    m_screenSaver = std::make_unique<sys::ScreenSaverInhibitor>(QStringLiteral("Kinovue"),
-                                                                QStringLiteral("動画の再生中"));
-    desktop::Identity identity{QStringLiteral("Kinovue"),
-                               QStringLiteral("kinovue"),
-                               {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")},
-                               mimeTypes()};
-    m_mediaControls =
-        std::make_unique<desktop::MediaControls>(QStringLiteral("kinovue"), std::move(identity));
-    desktop::MediaControls* controls = m_mediaControls.get();
-    controls->setPositionReader(
-        [this] { return std::llround(m_player->position() * MicrosecondsPerSecond); });
-
-    // Every connection has the media controls as its context, so releaseDesktop() ends them all.
-    const auto update = [this] { updateDesktop(); };
-    connect(m_player.get(), &media::Player::stateChanged, controls, update);
-    connect(m_player.get(), &media::Player::seeked, controls, [this] {
-        m_mediaControls->announceSeek(std::llround(m_player->position() * MicrosecondsPerSecond));
+    m_desktop = std::make_unique<DesktopBridge>(*m_player, *m_playlist, [this] {
+        return DesktopBridge::Dials{ui.knbOnryo->Position() / 100.0, ui.knbSokudo->Position() / 10.0};
     });
-    connect(ui.knbOnryo, &Knob::changed, controls, update);
-    connect(ui.knbSokudo, &Knob::changed, controls, update);
-    QAbstractItemModel* entries = ui.ComboBox1->model();
-    connect(entries, &QAbstractItemModel::rowsInserted, controls, update);
-    connect(entries, &QAbstractItemModel::rowsRemoved, controls, update);
-    connect(entries, &QAbstractItemModel::modelReset, controls, update);
-
+    DesktopBridge* desktop = m_desktop.get();
+    // Every connection has the bridge as its context, so releasing it ends them all.
+    connect(ui.knbOnryo, &Knob::changed, desktop, &DesktopBridge::update);
+    connect(ui.knbSokudo, &Knob::changed, desktop, &DesktopBridge::update);
     // A closed window no longer answers to the name: a take-over start waits for it.
-    connect(this, &MainWindow::closed, controls, [controls] { controls->unpublish(); });
+    connect(this, &MainWindow::closed, desktop, &DesktopBridge::unpublish);
 
-    // Requests from the bus run after the bus has had its answer: a message box they open must
-    // not hold the caller's reply.
-    const auto on = [this, controls](auto request, auto handler) {
-        connect(controls, request, this, handler, Qt::QueuedConnection);
-    };
-    using desktop::MediaControls;
-    on(&MediaControls::raiseRequested, [this] {
+    connect(desktop, &DesktopBridge::raiseRequested, this, [this] {
         showNormal();
         raise();
         activateWindow();
     });
-    on(&MediaControls::quitRequested, [this] { close(); });
-    on(&MediaControls::playPauseRequested, [this] {
-        if (m_player->isPlaying())
-            pause();
-        else
-            play();
-    });
-    on(&MediaControls::playRequested, [this] { play(); });
-    on(&MediaControls::pauseRequested, [this] { pause(); });
-    on(&MediaControls::stopRequested, [this] { stop(); });
-    on(&MediaControls::nextRequested, [this] { playNeighbourEntry(1); });
-    on(&MediaControls::previousRequested, [this] { playNeighbourEntry(-1); });
-    on(&MediaControls::seekRequested, [this](qint64 us) { mediaSeek(us); });
-    on(&MediaControls::positionRequested, [this](qint64 us) { m_player->seek(us / MicrosecondsPerSecond); });
-    on(&MediaControls::openUriRequested, [this](const QString& uri) { mediaOpenUri(uri); });
+    connect(desktop, &DesktopBridge::quitRequested, this, [this] { close(); });
+    connect(desktop, &DesktopBridge::playRequested, this, [this] { play(); });
+    connect(desktop, &DesktopBridge::pauseRequested, this, [this] { pause(); });
+    connect(desktop, &DesktopBridge::stopRequested, this, [this] { stop(); });
+    connect(desktop, &DesktopBridge::entryRequested, this, [this] { entryChosen(); });
+    connect(desktop, &DesktopBridge::openRequested, this,
+            [this](const QString& path) { filesDropped({path}); });
     // The dials' own change handling applies the value to the file.
-    on(&MediaControls::volumeRequested,
-       [this](double volume) { ui.knbOnryo->setPosition(static_cast<int>(std::lround(volume * 100))); });
-    on(&MediaControls::rateRequested,
-       [this](double rate) { ui.knbSokudo->setPosition(static_cast<int>(std::lround(rate * 10))); });
+    connect(desktop, &DesktopBridge::volumeRequested, this,
+            [this](double volume) { ui.knbOnryo->setPosition(static_cast<int>(std::lround(volume * 100))); });
+    connect(desktop, &DesktopBridge::rateRequested, this,
+            [this](double rate) { ui.knbSokudo->setPosition(static_cast<int>(std::lround(rate * 10))); });
 }
 
 void MainWindow::releaseDesktop()
 {
-    m_mediaControls.reset();
-    m_screenSaver.reset();
+    m_desktop.reset();
 }
 
 bool MainWindow::publishMediaControls()
 {
-    if (!m_mediaControls)
-        return false;
-    updateDesktop();
-    return m_mediaControls->publish();
+    return m_desktop && m_desktop->publish();
 }
 
-void MainWindow::updateDesktop()
+desktop::MediaControls* MainWindow::mediaControls() const
 {
-    if (!m_mediaControls || !m_screenSaver)
-        return;
-    // Sound alone never holds the screen on.
-    m_screenSaver->setInhibited(m_player->isPlaying() && m_player->hasPicture());
-
-    desktop::PlayerState state;
-    state.status = m_player->isPlaying()  ? desktop::PlaybackStatus::Playing
-                   : m_player->isPaused() ? desktop::PlaybackStatus::Paused
-                                          : desktop::PlaybackStatus::Stopped;
-    if (m_player->isOpen()) {
-        // A file opened since the last one was cleared is a new track.
-        if (m_mediaControls->state().path.isEmpty())
-            ++m_trackNumber;
-        state.trackNumber = m_trackNumber;
-        state.path = m_player->path();
-        state.lengthUs = std::llround(m_player->duration() * MicrosecondsPerSecond);
-    }
-    state.volume = ui.knbOnryo->Position() / 100.0;
-    state.rate = ui.knbSokudo->Position() / 10.0;
-    state.canPlay = m_player->state() != media::PlayerState::Closed;
-    state.canPause = m_player->state() != media::PlayerState::Closed;
-    state.canSeek = m_player->isOpen();
-    state.canGoNext = ui.ComboBox1->count() > 0;
-    state.canGoPrevious = state.canGoNext;
-    m_mediaControls->setState(state);
+    return m_desktop ? m_desktop->mediaControls() : nullptr;
 }
 
-void MainWindow::mediaSeek(qint64 offsetUs)
+sys::ScreenSaverInhibitor* MainWindow::screenSaver() const
 {
-    if (!m_player->isOpen())
-        return;
-    const double target = m_player->position() + offsetUs / MicrosecondsPerSecond;
-    // Past the end is the next file, as when the file ends; before the start is the start.
-    if (target > m_player->duration()) {
-        playNeighbourEntry(1);
-        return;
-    }
-    m_player->seek(std::max(0.0, target));
-}
-
-void MainWindow::mediaOpenUri(const QString& uri)
-{
-    const QUrl url(uri);
-    filesDropped({url.isLocalFile() ? url.toLocalFile() : uri});
-}
-
-void MainWindow::playNeighbourEntry(int step)
-{
-    const int count = ui.ComboBox1->count();
-    if (count == 0)
-        return;
-    // Wraps as the end of a file does: the first after the last, the last before the first.
-    if (step > 0) {
-        m_playlist->advance();
-    } else {
-        const int current = ui.ComboBox1->currentIndex();
-        ui.ComboBox1->setCurrentIndex(current <= 0 ? count - 1 : current - 1);
-    }
-    entryChosen();
+    return m_desktop ? m_desktop->screenSaver() : nullptr;
 }

@@ -8,7 +8,6 @@
 #include "widgets/messages.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -16,10 +15,10 @@
 
 void MainWindow::playCurrentEntry()
 {
-    if (ui.ComboBox1->count() == 0)
+    if (m_playlist->count() == 0)
         return;
     clearGraph();
-    const QString path = ui.ComboBox1->currentText();
+    const QString path = m_playlist->current();
     if (!m_player->open(path, ui.Panel_Video, ui.CheckBox_KeepAspect->isChecked())) {
         refuseCurrentEntry(path);
         return;
@@ -48,8 +47,7 @@ void MainWindow::playCurrentEntry()
 void MainWindow::refuseCurrentEntry(const QString& path)
 {
     showInfoMessage(this, path + QLatin1Char('\r') + QStringLiteral("は開けません"));
-    ui.ComboBox1->removeItem(ui.ComboBox1->currentIndex());
-    ui.ComboBox1->setCurrentIndex(-1);
+    m_playlist->dropCurrent();
     m_playlist->save();
 }
 
@@ -61,7 +59,7 @@ void MainWindow::playbackFailed()
     ui.TrackBar1->setValue(0);
     m_updatingBars = 0;
     ui.ProgressBar1->setValue(0);
-    if (ui.ComboBox1->currentIndex() >= 0 && ui.ComboBox1->currentText() == m_player->path())
+    if (m_playlist->currentRow() >= 0 && m_playlist->current() == m_player->path())
         refuseCurrentEntry(m_player->path());
     else
         showInfoMessage(this, m_player->path() + QLatin1Char('\r') + QStringLiteral("は開けません"));

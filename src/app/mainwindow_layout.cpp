@@ -3,6 +3,7 @@
 
 #include "widgets/knob.h"
 #include "widgets/progressbar.h"
+#include "widgets/videopanel.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -249,7 +250,7 @@ void MainWindow::createListRow(QVBoxLayout* column)
 // The panel the picture is shown in.
 void MainWindow::createVideoPanel(QVBoxLayout* column)
 {
-    ui.Panel_Video = named(new QLabel(column->parentWidget()), "Panel_Video");
+    ui.Panel_Video = named(new VideoPanel(column->parentWidget()), "Panel_Video");
     // Seen wherever no picture covers the panel: how to get one there.
     ui.Panel_Video->setText(QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
     ui.Panel_Video->setAlignment(Qt::AlignCenter);

@@ -5,7 +5,6 @@
 #include "player/timefmt.h"
 #include "playlist/playlist.h"
 
-#include <QComboBox>
 #include <QProgressBar>
 #include <QSlider>
 
@@ -52,7 +51,7 @@ void MainWindow::seekBarMoved()
 void MainWindow::fileEnded()
 {
     // The next entry, the first after the last; an emptied list clears the graph.
-    if (ui.ComboBox1->count() == 0) {
+    if (m_playlist->count() == 0) {
         clearGraph();
         return;
     }

@@ -30,5 +30,4 @@ void MainWindow::prepareContextMenu()
 {
     ui.pmSelectVMR->setTitle(captureModeItem(m_capture->mode())->text());
     ui.pmAspectSel->setChecked(ui.tbAspect->isChecked());
-    fillTrackMenus();
 }

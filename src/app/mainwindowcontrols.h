@@ -1,5 +1,8 @@
 #pragma once
 
+#include "widgets/progressbar.h"
+#include "widgets/videopanel.h"
+
 class Knob;
 class QAction;
 class QComboBox;
@@ -34,7 +37,7 @@ struct MainWindowControls
     QToolButton* tbAbout = nullptr;
     QWidget* Panel1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
-    QLabel* Panel_Video = nullptr;
+    VideoPanel* Panel_Video = nullptr;
     QWidget* Panel2 = nullptr;
     QWidget* Panel3 = nullptr;
     QWidget* Panel4 = nullptr;
@@ -44,7 +47,7 @@ struct MainWindowControls
     QProgressBar* pbarVolL = nullptr;
     QProgressBar* pbarVolR = nullptr;
     QSlider* TrackBar1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    SeekProgressBar* ProgressBar1 = nullptr;
     QStatusBar* stBar1 = nullptr;
     QLabel* stPanels[3] = {};
     QTimer* Timer1 = nullptr;
@@ -84,7 +87,7 @@ struct MainWindowControls
     QAction* pmFull = nullptr;
     QAction* pmAspectSel = nullptr;
     QAction* pmAbout = nullptr;
-    // Track choice (filled each time the menu opens, mainwindow_tracks.cpp).
+    // Track choice (filled each time the menu opens, TrackMenus in trackmenus.cpp).
     QMenu* pmenuSubtitles = nullptr;
     QMenu* pmenuAudio = nullptr;
 };

@@ -24,7 +24,32 @@ QString refusalText(const QString& path, Playlist::Refusal why)
 
 } // namespace
 
-Playlist::Playlist(QComboBox* view, QString listPath) : m_view(view), m_path(std::move(listPath)) {}
+Playlist::Playlist(QComboBox* view, QString listPath) : m_view(view), m_path(std::move(listPath))
+{
+    if (!m_view)
+        return;
+    m_view->setModel(&m_model);
+    // The model and the list move their current rows alike as rows come and go; these carry a
+    // choice made on either side to the other.
+    QObject::connect(m_view, &QComboBox::currentIndexChanged, &m_model, &PlaylistModel::setCurrentRow);
+    // A list told of a row it already shows would report it again when the list became empty.
+    QObject::connect(&m_model, &PlaylistModel::currentRowChanged, view, [view](int row) {
+        if (view->currentIndex() != row)
+            view->setCurrentIndex(row);
+    });
+}
+
+Playlist::~Playlist()
+{
+    // The list may outlive the model: nothing it says reaches the model any more.
+    if (m_view)
+        QObject::disconnect(m_view, nullptr, &m_model, nullptr);
+}
+
+QWidget* Playlist::dialogOwner() const
+{
+    return m_view ? m_view->window() : nullptr;
+}
 
 void Playlist::load()
 {
@@ -38,7 +63,7 @@ void Playlist::load()
     }
     const sys::DecodedList decoded = sys::decodeList(file.readAll());
     m_encoding = decoded.encoding;
-    m_view->addItems(decoded.lines);
+    m_model.insertEntries(m_model.rowCount(), decoded.lines);
 }
 
 bool Playlist::save()
@@ -69,90 +94,104 @@ base::Expected<void, Playlist::Refusal> Playlist::checkEntry(const QString& path
 Playlist::Added Playlist::append(const QString& path)
 {
     if (const base::Expected<void, Refusal> checked = checkEntry(path); !checked) {
-        showInfoMessage(m_view->window(), refusalText(path, checked.error()));
+        showInfoMessage(dialogOwner(), refusalText(path, checked.error()));
         return Added::Refused;
     }
-    const int n = m_view->count();
-    m_view->addItem(path);
-    m_view->setCurrentIndex(n);
+    const int n = count();
+    m_model.insertEntry(n, path);
+    m_model.setCurrentRow(n);
     return save() ? Added::Yes : Added::WriteFailed;
 }
 
 void Playlist::moveCurrentUp()
 {
-    const int i = m_view->currentIndex();
+    const int i = currentRow();
     if (i <= 0)
         return;
-    const QString text = m_view->itemText(i);
-    m_view->removeItem(i);
-    m_view->insertItem(i - 1, text);
-    m_view->setCurrentIndex(i - 1);
+    const QString text = m_model.entries().at(i);
+    m_model.removeEntry(i);
+    m_model.insertEntry(i - 1, text);
+    m_model.setCurrentRow(i - 1);
     save();
 }
 
 void Playlist::moveCurrentDown()
 {
-    const int i = m_view->currentIndex();
-    if (i < 0 || i >= m_view->count() - 1)
+    const int i = currentRow();
+    if (i < 0 || i >= count() - 1)
         return;
-    const QString text = m_view->itemText(i);
-    m_view->removeItem(i);
-    m_view->insertItem(i + 1, text);
-    m_view->setCurrentIndex(i + 1);
+    const QString text = m_model.entries().at(i);
+    m_model.removeEntry(i);
+    m_model.insertEntry(i + 1, text);
+    m_model.setCurrentRow(i + 1);
     save();
 }
 
 bool Playlist::confirmRemoveCurrent()
 {
-    if (m_view->count() == 0 || m_view->currentIndex() < 0)
+    if (count() == 0 || currentRow() < 0)
         return false;
-    return askYesNo(m_view->window(),
-                    m_view->currentText() + QStringLiteral("\r\nをリストから外しますが、いいですか？"));
+    return askYesNo(dialogOwner(), current() + QStringLiteral("\r\nをリストから外しますが、いいですか？"));
 }
 
 bool Playlist::confirmClear()
 {
-    if (m_view->count() == 0)
+    if (count() == 0)
         return false;
-    return askYesNo(m_view->window(), QStringLiteral("リストを全クリアしますが、いいですか？"));
+    return askYesNo(dialogOwner(), QStringLiteral("リストを全クリアしますが、いいですか？"));
 }
 
 void Playlist::removeCurrent()
 {
-    const int i = m_view->currentIndex();
+    const int i = currentRow();
     if (i < 0)
         return;
-    m_view->removeItem(i);
-    if (m_view->count() > 0)
-        m_view->setCurrentIndex(std::min(i, m_view->count() - 1));
+    m_model.removeEntry(i);
+    if (count() > 0)
+        m_model.setCurrentRow(std::min(i, count() - 1));
+}
+
+void Playlist::dropCurrent()
+{
+    if (currentRow() >= 0)
+        m_model.removeEntry(currentRow());
+    m_model.setCurrentRow(-1);
 }
 
 void Playlist::clear()
 {
-    m_view->clear();
+    m_model.removeRows(0, count());
 }
 
 int Playlist::count() const
 {
-    return m_view->count();
+    return m_model.rowCount();
+}
+
+void Playlist::select(int row)
+{
+    m_model.setCurrentRow(row);
 }
 
 QString Playlist::current() const
 {
-    return m_view->currentText();
+    const int i = currentRow();
+    return i >= 0 ? m_model.entries().at(i) : QString();
 }
 
 QStringList Playlist::entries() const
 {
-    QStringList items;
-    items.reserve(m_view->count());
-    for (int i = 0; i < m_view->count(); ++i)
-        items.append(m_view->itemText(i));
-    return items;
+    return m_model.entries();
 }
 
 void Playlist::advance()
 {
-    const int index = m_view->currentIndex();
-    m_view->setCurrentIndex(index < m_view->count() - 1 ? index + 1 : 0);
+    const int index = currentRow();
+    m_model.setCurrentRow(index < count() - 1 ? index + 1 : 0);
+}
+
+void Playlist::retreat()
+{
+    const int index = currentRow();
+    m_model.setCurrentRow(index <= 0 ? count() - 1 : index - 1);
 }

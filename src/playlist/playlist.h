@@ -2,21 +2,29 @@
 
 #include "platform/base/expected.h"
 #include "platform/system/textcodec.h"
+#include "playlist/playlistmodel.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class QComboBox;
+class QWidget;
 
-// The playlist: its entries as the drop-down list shows them, the current entry, and the list
-// file that keeps them between runs. Questions and errors go to message boxes over the list's
-// window.
+// The playlist: its entries and the current entry (the model the drop-down list shows), and the
+// list file that keeps them between runs. It is the entries' only writer. Questions and errors go
+// to message boxes over the list's window.
 class Playlist
 {
 public:
+    // `view`, when given, shows the entries and their current one, and the user's choice there
+    // becomes the current entry.
     Playlist(QComboBox* view, QString listPath);
+    ~Playlist();
+    Playlist(const Playlist&) = delete;
+    Playlist& operator=(const Playlist&) = delete;
 
     enum class Added
     {
@@ -25,7 +33,7 @@ public:
         WriteFailed
     };
 
-    // Reads the list file into the view; a missing file is an empty list, a failed read is
+    // Reads the list file into the list; a missing file is an empty list, a failed read is
     // reported.
     void load();
     // Writes the list file; false after the error was reported.
@@ -51,17 +59,30 @@ public:
     bool confirmClear();
     // Removes the current entry; the one after it (or the new last one) becomes current.
     void removeCurrent();
+    // Removes the current entry (its file would not open) and leaves none current.
+    void dropCurrent();
     void clear();
 
     int count() const;
+    // -1 for none.
+    int currentRow() const { return m_model.currentRow(); }
+    // A row outside the list is none.
+    void select(int row);
     QString current() const;
     QStringList entries() const;
     // Makes the entry after the current one current, the first after the last.
     void advance();
+    // Makes the entry before the current one current, the last before the first.
+    void retreat();
     QString path() const { return m_path; }
+    // The entries, for views and for what follows them.
+    const PlaylistModel& model() const { return m_model; }
 
 private:
-    QComboBox* m_view;
+    QWidget* dialogOwner() const;
+
+    PlaylistModel m_model;
+    QPointer<QComboBox> m_view;
     QString m_path;
     // The list file's text encoding, remembered from the last read (unset before it).
     std::optional<sys::TextEncoding> m_encoding;

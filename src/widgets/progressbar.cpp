@@ -1,7 +1,34 @@
 #include "progressbar.h"
 
+#include <QMouseEvent>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
+
+// Seen before the bar's own handling; a double click is no press here.
+bool SeekProgressBar::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        Q_EMIT pressed(mouse->buttons(), qRound(mouse->position().x()));
+        break;
+    }
+    case QEvent::Enter:
+        Q_EMIT entered();
+        break;
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        Q_EMIT hovered(qRound(mouse->position().x()), qRound(mouse->position().y()));
+        break;
+    }
+    case QEvent::Leave:
+        Q_EMIT left();
+        break;
+    default:
+        break;
+    }
+    return QProgressBar::event(e);
+}
 
 void SeekProgressBar::paintEvent(QPaintEvent* event)
 {

@@ -1,10 +1,12 @@
 // The context menu's subtitle and audio submenus on the main window, and the subtitles as the
 // user sees them: over the picture in the panel and in full screen, and never in captures or
 // the hover preview. On a real X server (full screen).
+#include "app/trackmenus.h"
 #include "fixtures.h"
 #include "windowtest.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QScreen>
 
@@ -162,6 +164,52 @@ private Q_SLOTS:
         QVERIFY(w->player().open(mkv, w->controls().Panel_Video, true));
         QTRY_COMPARE(checked(openedMenu(w.get(), "pmenuAudio")), QStringLiteral("1: en"));
         QTRY_COMPARE(checked(openedMenu(w.get(), "pmenuSubtitles")), QStringLiteral("2: ja (Japanese)"));
+    }
+
+    // The menus of a session alone, without a window: nothing open lists only なし, checked, and
+    // leaves both menus off; each filling lists the file's tracks afresh (one group, no items of
+    // the last filling) and a pick reaches the session.
+    void menusFollowTheSessionAlone()
+    {
+        media::Player session;
+        QMenu subtitles;
+        QMenu audio;
+        TrackMenus menus(session, &subtitles, &audio);
+        menus.fill();
+        QCOMPARE(captions(&subtitles), QStringList{QStringLiteral("なし")});
+        QCOMPARE(checked(&subtitles), QStringLiteral("なし"));
+        QVERIFY(!subtitles.isEnabled());
+        QCOMPARE(captions(&audio), QStringList());
+        QVERIFY(!audio.isEnabled());
+
+        QWidget panel;
+        panel.resize(320, 240);
+        QVERIFY(session.open(fixturePath("subs.mkv"), &panel, true));
+        const auto filled = [&] {
+            menus.fill();
+            return captions(&subtitles) + captions(&audio);
+        };
+        // Tags arrive with the streams' first data.
+        QTRY_COMPARE(filled(), (QStringList{"1: en", "2: ja (Japanese)", "なし", "1: en", "2: ja"}));
+        for (QMenu* menu : {&subtitles, &audio}) {
+            QVERIFY(menu->isEnabled());
+            QCOMPARE(menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly).size(), 1);
+        }
+        QCOMPARE(checked(&subtitles), QStringLiteral("2: ja (Japanese)"));
+        QCOMPARE(subtitles.actions().last()->objectName(), QStringLiteral("pmSubtitleNone"));
+
+        subtitles.findChild<QAction*>("pmSubtitle1")->trigger();
+        menus.fill();
+        QCOMPARE(checked(&subtitles), QStringLiteral("1: en"));
+        subtitles.findChild<QAction*>("pmSubtitleNone")->trigger();
+        const auto tracks = session.tracks();
+        QVERIFY(std::none_of(tracks.begin(), tracks.end(),
+                             [](const TrackInfo& t) { return t.kind == TrackKind::Subtitle && t.selected; }));
+
+        session.close();
+        menus.fill();
+        QCOMPARE(captions(&subtitles) + captions(&audio), QStringList{QStringLiteral("なし")});
+        QVERIFY(!subtitles.isEnabled() && !audio.isEnabled());
     }
 
     void capturesHaveNoText_data()

@@ -7,12 +7,16 @@
 #include "players.h"
 #include "windowtest.h"
 
+#include "app/desktopbridge.h"
+#include "desktop/mediacontrols.h"
+#include "platform/system/screensaver.h"
 #include "widgets/knob.h"
 
 #include <QDBusObjectPath>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -363,6 +367,112 @@ private Q_SLOTS:
 
     // Real player processes: a second start leaves the name with the running instance; a start
     // that takes over gets it once the window before it has closed.
+    // The bridge alone, without a window: each request from the bus becomes the window's request
+    // once the bus has had its answer, after moving the list where the request says so.
+    void bridgeRequests_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<int>("currentAfter");
+        QTest::newRow("next") << "next" << 3 << 0 << QStringList{"entry"} << 1;
+        QTest::newRow("next wraps") << "next" << 3 << 2 << QStringList{"entry"} << 0;
+        QTest::newRow("previous") << "previous" << 3 << 2 << QStringList{"entry"} << 1;
+        QTest::newRow("previous wraps") << "previous" << 3 << 0 << QStringList{"entry"} << 2;
+        QTest::newRow("next on an empty list") << "next" << 0 << -1 << QStringList{} << -1;
+        QTest::newRow("previous on an empty list") << "previous" << 0 << -1 << QStringList{} << -1;
+        QTest::newRow("play/pause while stopped") << "playpause" << 1 << 0 << QStringList{"play"} << 0;
+        QTest::newRow("stop") << "stop" << 1 << 0 << QStringList{"stop"} << 0;
+        QTest::newRow("seek with nothing open") << "seek" << 1 << 0 << QStringList{} << 0;
+        QTest::newRow("open a file address")
+            << "open file" << 1 << 0 << QStringList{"open /tmp/a b.mp4"} << 0;
+        QTest::newRow("open a web address")
+            << "open web" << 1 << 0 << QStringList{"open https://example.org/a.mp4"} << 0;
+        QTest::newRow("volume") << "volume" << 1 << 0 << QStringList{"volume 0.25"} << 0;
+        QTest::newRow("rate") << "rate" << 1 << 0 << QStringList{"rate 1.5"} << 0;
+        QTest::newRow("raise") << "raise" << 0 << -1 << QStringList{"raise"} << -1;
+        QTest::newRow("quit") << "quit" << 0 << -1 << QStringList{"quit"} << -1;
+    }
+    void bridgeRequests()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, entries);
+        QFETCH(int, current);
+        QFETCH(QStringList, asked);
+        QFETCH(int, currentAfter);
+        QTemporaryDir dir;
+        media::Player session;
+        Playlist list(nullptr, dir.filePath("kinovueCOMBO.txt"));
+        for (int i = 0; i < entries; ++i)
+            QCOMPARE(list.append(QStringLiteral("/m/%1.mp4").arg(i)), Playlist::Added::Yes);
+        list.select(current);
+        DesktopBridge bridge(session, list, [] { return DesktopBridge::Dials{0.5, 1.0}; });
+        QStringList seen;
+        connect(&bridge, &DesktopBridge::raiseRequested, this, [&] { seen << "raise"; });
+        connect(&bridge, &DesktopBridge::quitRequested, this, [&] { seen << "quit"; });
+        connect(&bridge, &DesktopBridge::playRequested, this, [&] { seen << "play"; });
+        connect(&bridge, &DesktopBridge::pauseRequested, this, [&] { seen << "pause"; });
+        connect(&bridge, &DesktopBridge::stopRequested, this, [&] { seen << "stop"; });
+        connect(&bridge, &DesktopBridge::entryRequested, this, [&] {
+            // The list has moved by then.
+            seen << "entry";
+            QCOMPARE(list.currentRow(), currentAfter);
+        });
+        connect(&bridge, &DesktopBridge::openRequested, this, [&](const QString& p) { seen << "open " + p; });
+        connect(&bridge, &DesktopBridge::volumeRequested, this,
+                [&](double v) { seen << "volume " + QString::number(v); });
+        connect(&bridge, &DesktopBridge::rateRequested, this,
+                [&](double r) { seen << "rate " + QString::number(r); });
+
+        desktop::MediaControls* controls = bridge.mediaControls();
+        const QHash<QString, std::function<void()>> requests{
+            {"next", [&] { Q_EMIT controls->nextRequested(); }},
+            {"previous", [&] { Q_EMIT controls->previousRequested(); }},
+            {"playpause", [&] { Q_EMIT controls->playPauseRequested(); }},
+            {"stop", [&] { Q_EMIT controls->stopRequested(); }},
+            {"seek", [&] { Q_EMIT controls->seekRequested(5 * Second); }},
+            {"open file", [&] { Q_EMIT controls->openUriRequested("file:///tmp/a%20b.mp4"); }},
+            {"open web", [&] { Q_EMIT controls->openUriRequested("https://example.org/a.mp4"); }},
+            {"volume", [&] { Q_EMIT controls->volumeRequested(0.25); }},
+            {"rate", [&] { Q_EMIT controls->rateRequested(1.5); }},
+            {"raise", [&] { Q_EMIT controls->raiseRequested(); }},
+            {"quit", [&] { Q_EMIT controls->quitRequested(); }},
+        };
+        requests.value(request)();
+        // Not before the bus has had its answer.
+        QVERIFY(seen.isEmpty());
+        QCOMPARE(list.currentRow(), current);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen, asked);
+        QCOMPARE(list.currentRow(), currentAfter);
+    }
+
+    // The bridge's state follows the list and reads the dials as they are.
+    void bridgeFollowsTheList()
+    {
+        QTemporaryDir dir;
+        media::Player session;
+        Playlist list(nullptr, dir.filePath("kinovueCOMBO.txt"));
+        DesktopBridge::Dials dials{0.3, 2.0};
+        DesktopBridge bridge(session, list, [&] { return dials; });
+        bridge.update();
+        const auto state = [&] { return bridge.mediaControls()->state(); };
+        QVERIFY(!state().canGoNext && !state().canGoPrevious);
+        QCOMPARE(state().status, desktop::PlaybackStatus::Stopped);
+        QCOMPARE(state().volume, 0.3);
+        QCOMPARE(state().rate, 2.0);
+        QCOMPARE(list.append("/m/a.mp4"), Playlist::Added::Yes);
+        QVERIFY(state().canGoNext && state().canGoPrevious);
+        dials.volume = 0.7;
+        QCOMPARE(state().volume, 0.3); // the window says when a dial moved
+        bridge.update();
+        QCOMPARE(state().volume, 0.7);
+        list.clear();
+        QVERIFY(!state().canGoNext);
+        QCOMPARE(bridge.screenSaver()->holder(), sys::ScreenSaverInhibitor::Holder::Nobody);
+    }
+
     void onlyTheRunningInstanceHoldsTheName_data()
     {
         QTest::addColumn<bool>("withPath");

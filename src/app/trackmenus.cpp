@@ -1,6 +1,4 @@
-// The context menu's choice of subtitle and audio tracks, filled from the file that plays each
-// time the menu opens.
-#include "app/mainwindow.h"
+#include "app/trackmenus.h"
 
 #include "platform/media/player.h"
 
@@ -30,16 +28,19 @@ QString trackCaption(const TrackInfo& track, int number)
 
 } // namespace
 
-void MainWindow::fillTrackMenus()
+TrackMenus::TrackMenus(media::Player& session, QMenu* subtitles, QMenu* audio, QObject* parent)
+    : QObject(parent), m_player(session), m_subtitles(subtitles), m_audio(audio)
+{}
+
+void TrackMenus::fill()
 {
-    const std::vector<TrackInfo> tracks = m_player->tracks();
+    const std::vector<TrackInfo> tracks = m_player.tracks();
     const struct
     {
         QMenu* menu;
         TrackKind kind;
         const char* itemName;
-    } menus[] = {{ui.pmenuSubtitles, TrackKind::Subtitle, "pmSubtitle"},
-                 {ui.pmenuAudio, TrackKind::Audio, "pmAudio"}};
+    } menus[] = {{m_subtitles, TrackKind::Subtitle, "pmSubtitle"}, {m_audio, TrackKind::Audio, "pmAudio"}};
     for (const auto& m : menus) {
         m.menu->clear();
         // The group of the previous opening goes with its items.
@@ -58,7 +59,7 @@ void MainWindow::fillTrackMenus()
             anySelected |= track.selected;
             const TrackKind kind = m.kind;
             connect(a, &QAction::triggered, this,
-                    [this, kind, index] { m_player->selectTrack(kind, index); });
+                    [this, kind, index] { m_player.selectTrack(kind, index); });
             ++index;
         }
         if (m.kind == TrackKind::Subtitle) {
@@ -68,8 +69,8 @@ void MainWindow::fillTrackMenus()
             none->setChecked(!anySelected);
             none->setActionGroup(group);
             connect(none, &QAction::triggered, this,
-                    [this] { m_player->selectTrack(TrackKind::Subtitle, -1); });
-            m.menu->setEnabled(m_player->state() != media::PlayerState::Closed);
+                    [this] { m_player.selectTrack(TrackKind::Subtitle, -1); });
+            m.menu->setEnabled(m_player.state() != media::PlayerState::Closed);
         } else {
             m.menu->setEnabled(index > 0);
         }
