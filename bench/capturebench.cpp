@@ -74,7 +74,7 @@ int hoverRun(const QString& file)
     w.show();
     // Hovering over a paused picture: the playing graph does not compete for the two cores.
     w.pause();
-    QProgressBar* bar = w.controls().ProgressBar1;
+    QProgressBar* bar = w.controls().seekProgressBar;
     bar->setFixedWidth(759);
     for (int i = 0; i < 50 && bar->width() != 759; ++i)
         QCoreApplication::processEvents();

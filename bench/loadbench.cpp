@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     {
         load::Runner runner({fixturePath("long200.mp4")});
         runner.open(0, false);
-        const int width = runner.window()->controls().ProgressBar1->width();
+        const int width = runner.window()->controls().seekProgressBar->width();
         failures += runBatches("pointer movements over the seek bar", runner, hovers, [&](int i) {
             const int span = 2 * (width - 1);
             const int x = (i * 7) % span;

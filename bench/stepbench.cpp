@@ -152,7 +152,7 @@ int main(int argc, char** argv)
 
     Bench bench(w);
     auto* rng = QRandomGenerator::global();
-    QProgressBar* bar = w.controls().ProgressBar1;
+    QProgressBar* bar = w.controls().seekProgressBar;
     const double duration = w.player().duration();
     const int frames = frameAt(duration);
     if (frames < 4 * Margin) {

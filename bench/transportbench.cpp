@@ -96,7 +96,7 @@ void dialToFiveTimes(Figure& figure)
     auto w = fx.create({fixturePath("long200.mp4")}, false);
     if (!QTest::qWaitFor([&] { return position(w.get()) > 1.0; }, Bound))
         return record(figure, false, 0, "5.0x by the dial");
-    w->controls().knbSokudo->setPosition(50);
+    w->controls().rateDial->setPosition(50);
     const double start = position(w.get());
     QElapsedTimer clock;
     clock.start();

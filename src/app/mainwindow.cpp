@@ -96,9 +96,9 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, cons
     connect(m_player.get(), &media::Player::errorOccurred, this, [this] { playbackFailed(); });
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
-    m_playlist = std::make_unique<Playlist>(ui.ComboBox1, listPath());
+    m_playlist = std::make_unique<Playlist>(ui.playlistBox, listPath());
     createMenus();
-    m_trackMenus = std::make_unique<TrackMenus>(*m_player, ui.pmenuSubtitles, ui.pmenuAudio);
+    m_trackMenus = std::make_unique<TrackMenus>(*m_player, ui.subtitlesMenu, ui.audioMenu);
     connectHandlers();
     connectDesktop();
     startUp();
@@ -115,12 +115,12 @@ void MainWindow::startUp()
     resetRateDial();
     fillThemeList();
     loadSettings();
-    ui.cbxStyle->setCurrentIndex(m_settings.style);
+    ui.styleList->setCurrentIndex(m_settings.style);
     applyTheme(m_settings.style);
     bindOutputMeter();
-    ui.CheckBox_KeepAspect->setChecked(true);
-    ui.tbAspect->setChecked(true);
-    ui.tbSelect->setText(ui.pmVMR9->text());
+    ui.keepAspectAction->setChecked(true);
+    ui.keepAspectButton->setChecked(true);
+    ui.captureModeButton->setText(ui.vmr9ModeItem->text());
     m_capture->setMode(capture::Mode::Vmr9);
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
@@ -219,12 +219,12 @@ long MainWindow::receiveHandOver(const HandOverData* data)
 
 QString MainWindow::statusText(int i) const
 {
-    return ui.stPanels[i]->text();
+    return ui.statusPanels[i]->text();
 }
 
 void MainWindow::setStatusText(int i, const QString& text)
 {
-    ui.stPanels[i]->setText(text);
+    ui.statusPanels[i]->setText(text);
 }
 
 QString MainWindow::settingsPath() const
@@ -241,62 +241,63 @@ QString MainWindow::listPath() const
 
 void MainWindow::connectHandlers()
 {
-    connect(ui.acPlay, &QAction::triggered, this, [this] { play(); });
-    connect(ui.acPause, &QAction::triggered, this, [this] { pause(); });
-    connect(ui.acStop, &QAction::triggered, this, [this] { stop(); });
-    connect(ui.acOpen, &QAction::triggered, this, [this] { openFile(); });
-    connect(ui.acDelete, &QAction::triggered, this, [this] { removeEntry(); });
-    connect(ui.acClear, &QAction::triggered, this, [this] { clearPlaylist(); });
-    connect(ui.acAbout, &QAction::triggered, this, [this] { showAbout(); });
-    connect(ui.CheckBox_KeepAspect, &QAction::triggered, this, [this] { applyKeepAspect(); });
-    connect(ui.tbUehe, &QToolButton::clicked, this, [this] { moveEntryUp(); });
-    connect(ui.tbSitahe, &QToolButton::clicked, this, [this] { moveEntryDown(); });
-    connect(ui.pmUehe, &QAction::triggered, this, [this] { moveEntryUp(); });
-    connect(ui.pmSitahe, &QAction::triggered, this, [this] { moveEntryDown(); });
-    connect(ui.pmSakujo, &QAction::triggered, this, [this] { removeEntry(); });
-    connect(ui.pmAllClear, &QAction::triggered, this, [this] { clearPlaylist(); });
+    connect(ui.playAction, &QAction::triggered, this, [this] { play(); });
+    connect(ui.pauseAction, &QAction::triggered, this, [this] { pause(); });
+    connect(ui.stopAction, &QAction::triggered, this, [this] { stop(); });
+    connect(ui.openAction, &QAction::triggered, this, [this] { openFile(); });
+    connect(ui.removeAction, &QAction::triggered, this, [this] { removeEntry(); });
+    connect(ui.clearAction, &QAction::triggered, this, [this] { clearPlaylist(); });
+    connect(ui.aboutAction, &QAction::triggered, this, [this] { showAbout(); });
+    connect(ui.keepAspectAction, &QAction::triggered, this, [this] { applyKeepAspect(); });
+    connect(ui.moveUpButton, &QToolButton::clicked, this, [this] { moveEntryUp(); });
+    connect(ui.moveDownButton, &QToolButton::clicked, this, [this] { moveEntryDown(); });
+    connect(ui.moveUpItem, &QAction::triggered, this, [this] { moveEntryUp(); });
+    connect(ui.moveDownItem, &QAction::triggered, this, [this] { moveEntryDown(); });
+    connect(ui.removeItem, &QAction::triggered, this, [this] { removeEntry(); });
+    connect(ui.clearItem, &QAction::triggered, this, [this] { clearPlaylist(); });
     // A user's pick only: setting the selection from code must not open anything.
-    connect(ui.ComboBox1, &QComboBox::activated, this, [this] { entryChosen(); });
-    connect(ui.cbxStyle, &QComboBox::activated, this, [this] { themeChosen(); });
-    connect(ui.Timer1, &QTimer::timeout, this, [this] { updatePosition(); });
-    connect(ui.Timer2, &QTimer::timeout, this, [this] { updateMeter(); });
-    connect(ui.knbOnryo, &Knob::changed, this, [this] { applyVolume(ui.knbOnryo->Position()); });
-    connect(ui.knbSokudo, &Knob::changed, this, [this] { applyRate(ui.knbSokudo->Position()); });
+    connect(ui.playlistBox, &QComboBox::activated, this, [this] { entryChosen(); });
+    connect(ui.styleList, &QComboBox::activated, this, [this] { themeChosen(); });
+    connect(ui.positionTimer, &QTimer::timeout, this, [this] { updatePosition(); });
+    connect(ui.meterTimer, &QTimer::timeout, this, [this] { updateMeter(); });
+    connect(ui.volumeDial, &Knob::changed, this, [this] { applyVolume(ui.volumeDial->Position()); });
+    connect(ui.rateDial, &Knob::changed, this, [this] { applyRate(ui.rateDial->Position()); });
     // The dial's own handling has run before these.
-    connect(ui.knbOnryo, &Knob::mousePressed, this,
+    connect(ui.volumeDial, &Knob::mousePressed, this,
             [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { volumeDialPressed(buttons); });
-    connect(ui.knbSokudo, &Knob::mousePressed, this,
+    connect(ui.rateDial, &Knob::mousePressed, this,
             [this](Qt::MouseButton, Qt::MouseButtons buttons, QPoint) { rateDialPressed(buttons); });
-    connect(ui.knbOnryo, &Knob::wheelTurned, this, [this](int delta) { volumeDialWheel(delta); });
-    connect(ui.knbSokudo, &Knob::wheelTurned, this, [this](int delta) { rateDialWheel(delta); });
+    connect(ui.volumeDial, &Knob::wheelTurned, this, [this](int delta) { volumeDialWheel(delta); });
+    connect(ui.rateDial, &Knob::wheelTurned, this, [this](int delta) { rateDialWheel(delta); });
 
-    connect(ui.TrackBar1, &QSlider::valueChanged, this, [this] { seekBarMoved(); });
-    connect(ui.Panel_Video, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { ui.pMenuMain->popup(ui.Panel_Video->mapToGlobal(pos)); });
+    connect(ui.seekSlider, &QSlider::valueChanged, this, [this] { seekBarMoved(); });
+    connect(ui.videoPanel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ui.contextMenu->popup(ui.videoPanel->mapToGlobal(pos)); });
     // The full-screen picture stands for the whole panel: a release anywhere over it is a click.
-    ui.Panel_Video->setCoversScreen([this] { return m_player->isFullScreen(); });
-    connect(ui.Panel_Video, &VideoPanel::resized, this, [this] { videoPanelResized(); });
-    connect(ui.Panel_Video, &VideoPanel::pressed, this,
+    ui.videoPanel->setCoversScreen([this] { return m_player->isFullScreen(); });
+    connect(ui.videoPanel, &VideoPanel::resized, this, [this] { videoPanelResized(); });
+    connect(ui.videoPanel, &VideoPanel::pressed, this,
             [this](Qt::MouseButton button) { videoPressed(button); });
-    connect(ui.Panel_Video, &VideoPanel::clicked, this, [this] { videoClicked(); });
-    connect(ui.ProgressBar1, &SeekProgressBar::pressed, this,
+    connect(ui.videoPanel, &VideoPanel::clicked, this, [this] { videoClicked(); });
+    connect(ui.seekProgressBar, &SeekProgressBar::pressed, this,
             [this](Qt::MouseButtons buttons, int x) { progressBarPressed(buttons, x); });
-    connect(ui.ProgressBar1, &SeekProgressBar::entered, this, [this] { progressBarEntered(); });
-    connect(ui.ProgressBar1, &SeekProgressBar::hovered, this,
+    connect(ui.seekProgressBar, &SeekProgressBar::entered, this, [this] { progressBarEntered(); });
+    connect(ui.seekProgressBar, &SeekProgressBar::hovered, this,
             [this](int x, int y) { progressBarHovered(x, y); });
-    connect(ui.ProgressBar1, &SeekProgressBar::left, this, [this] { progressBarLeft(); });
+    connect(ui.seekProgressBar, &SeekProgressBar::left, this, [this] { progressBarLeft(); });
     qApp->installEventFilter(m_keyPreview.get());
     // The seek bar holds the focus, and swallows the keys the window has acted on; the two lists
     // would take Up, Down, Home, End and the page keys as a choice, so they get the focus only
     // from the user.
-    new FocusHome(ui.TrackBar1, {ui.cbxStyle, ui.ComboBox1}, this);
-    ui.TrackBar1->setFocus(Qt::OtherFocusReason);
-    connect(ui.acFull, &QAction::triggered, this, [this] { toggleFullScreen(); });
-    connect(ui.acSave, &QAction::triggered, this, [this] { captureCommand(); });
-    const std::pair<QAction*, QAction*> captureModes[] = {{ui.pmVMR9, ui.pmSubSeleVMR9},
-                                                          {ui.pmVMR7, ui.pmSubSeleVMR7},
-                                                          {ui.pmVideo, ui.pmSubSeleBideo},
-                                                          {ui.pmMedia, ui.pmSubSeleMedia}};
+    new FocusHome(ui.seekSlider, {ui.styleList, ui.playlistBox}, this);
+    ui.seekSlider->setFocus(Qt::OtherFocusReason);
+    connect(ui.fullScreenAction, &QAction::triggered, this, [this] { toggleFullScreen(); });
+    connect(ui.captureAction, &QAction::triggered, this, [this] { captureCommand(); });
+    const std::pair<QAction*, QAction*> captureModes[] = {
+        {ui.vmr9ModeItem, ui.contextVmr9ModeItem},
+        {ui.vmr7ModeItem, ui.contextVmr7ModeItem},
+        {ui.videoRendererModeItem, ui.contextVideoRendererModeItem},
+        {ui.mediaDetectorModeItem, ui.contextMediaDetectorModeItem}};
     for (int i = 0; i < 4; ++i) {
         const auto mode = static_cast<capture::Mode>(i);
         connect(captureModes[i].first, &QAction::triggered, this,
@@ -304,10 +305,10 @@ void MainWindow::connectHandlers()
         connect(captureModes[i].second, &QAction::triggered, this,
                 [this, mode] { chooseCaptureMode(mode, true); });
     }
-    ui.ProgressBar1->setMouseTracking(true);
-    connect(ui.pmAspectSel, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
-    connect(ui.pMenuMain, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
-    connect(ui.pMenuMain, &QMenu::aboutToShow, m_trackMenus.get(), &TrackMenus::fill);
-    ui.Timer1->start();
-    ui.Timer2->start();
+    ui.seekProgressBar->setMouseTracking(true);
+    connect(ui.keepAspectItem, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
+    connect(ui.contextMenu, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
+    connect(ui.contextMenu, &QMenu::aboutToShow, m_trackMenus.get(), &TrackMenus::fill);
+    ui.positionTimer->start();
+    ui.meterTimer->start();
 }

@@ -22,7 +22,8 @@ void MainWindow::captureAtPosition()
 
 QAction* MainWindow::captureModeItem(capture::Mode mode) const
 {
-    QAction* const items[] = {ui.pmVMR9, ui.pmVMR7, ui.pmVideo, ui.pmMedia};
+    QAction* const items[] = {ui.vmr9ModeItem, ui.vmr7ModeItem, ui.videoRendererModeItem,
+                              ui.mediaDetectorModeItem};
     return items[static_cast<int>(mode)];
 }
 
@@ -30,25 +31,26 @@ void MainWindow::chooseCaptureMode(capture::Mode mode, bool fromContextMenu)
 {
     m_capture->setMode(mode);
     // Both menus take their captions from the tool bar's menu.
-    ui.tbSelect->setText(captureModeItem(mode)->text());
+    ui.captureModeButton->setText(captureModeItem(mode)->text());
     if (fromContextMenu)
-        ui.pmSelectVMR->setTitle(ui.tbSelect->text());
+        ui.contextCaptureModeMenu->setTitle(ui.captureModeButton->text());
 }
 
 capture::PlayingFile MainWindow::playingFile() const
 {
-    return {m_player->state() != media::PlayerState::Closed, m_player->isOpen(), m_player->path(), m_player->duration()};
+    return {m_player->state() != media::PlayerState::Closed, m_player->isOpen(), m_player->path(),
+            m_player->duration()};
 }
 
 // The seek bar's pointer events go to the hover preview.
 void MainWindow::progressBarEntered()
 {
-    m_capture->seekBarEntered(*ui.ProgressBar1, playingFile());
+    m_capture->seekBarEntered(*ui.seekProgressBar, playingFile());
 }
 
 void MainWindow::progressBarHovered(int x, int)
 {
-    m_capture->seekBarHovered(*ui.ProgressBar1, playingFile(), x);
+    m_capture->seekBarHovered(*ui.seekProgressBar, playingFile(), x);
 }
 
 void MainWindow::progressBarLeft()

@@ -10,12 +10,12 @@
 void MainWindow::connectDesktop()
 {
     m_desktop = std::make_unique<DesktopBridge>(*m_player, *m_playlist, [this] {
-        return DesktopBridge::Dials{ui.knbOnryo->Position() / 100.0, ui.knbSokudo->Position() / 10.0};
+        return DesktopBridge::Dials{ui.volumeDial->Position() / 100.0, ui.rateDial->Position() / 10.0};
     });
     DesktopBridge* desktop = m_desktop.get();
     // Every connection has the bridge as its context, so releasing it ends them all.
-    connect(ui.knbOnryo, &Knob::changed, desktop, &DesktopBridge::update);
-    connect(ui.knbSokudo, &Knob::changed, desktop, &DesktopBridge::update);
+    connect(ui.volumeDial, &Knob::changed, desktop, &DesktopBridge::update);
+    connect(ui.rateDial, &Knob::changed, desktop, &DesktopBridge::update);
     // A closed window no longer answers to the name: a take-over start waits for it.
     connect(this, &MainWindow::closed, desktop, &DesktopBridge::unpublish);
 
@@ -32,10 +32,11 @@ void MainWindow::connectDesktop()
     connect(desktop, &DesktopBridge::openRequested, this,
             [this](const QString& path) { filesDropped({path}); });
     // The dials' own change handling applies the value to the file.
-    connect(desktop, &DesktopBridge::volumeRequested, this,
-            [this](double volume) { ui.knbOnryo->setPosition(static_cast<int>(std::lround(volume * 100))); });
+    connect(desktop, &DesktopBridge::volumeRequested, this, [this](double volume) {
+        ui.volumeDial->setPosition(static_cast<int>(std::lround(volume * 100)));
+    });
     connect(desktop, &DesktopBridge::rateRequested, this,
-            [this](double rate) { ui.knbSokudo->setPosition(static_cast<int>(std::lround(rate * 10))); });
+            [this](double rate) { ui.rateDial->setPosition(static_cast<int>(std::lround(rate * 10))); });
 }
 
 void MainWindow::releaseDesktop()

@@ -23,15 +23,15 @@ int sign(int v)
 void MainWindow::resetVolumeDial()
 {
     m_settings.volume = 50;
-    ui.knbOnryo->setPosition(50);
-    ui.knbOnryo->setToolTip(volumeHint(50));
+    ui.volumeDial->setPosition(50);
+    ui.volumeDial->setToolTip(volumeHint(50));
 }
 
 void MainWindow::resetRateDial()
 {
     m_settings.rate = 10;
-    ui.knbSokudo->setPosition(10);
-    ui.knbSokudo->setToolTip(ratePhrase());
+    ui.rateDial->setPosition(10);
+    ui.rateDial->setToolTip(ratePhrase());
 }
 
 void MainWindow::applyVolume(int v)
@@ -40,41 +40,41 @@ void MainWindow::applyVolume(int v)
         return;
     m_player->setVolume(volumeForLevel(v));
     m_settings.volume = v;
-    ui.knbOnryo->setToolTip(volumeHint(v));
+    ui.volumeDial->setToolTip(volumeHint(v));
 }
 
 void MainWindow::applyRate(int v)
 {
     if (!m_player->isOpen())
         return;
-    m_player->setRate(ui.knbSokudo->Position() / 10.0);
+    m_player->setRate(ui.rateDial->Position() / 10.0);
     m_settings.rate = v;
-    ui.knbSokudo->setToolTip(rateHint(v / 10.0));
-    ui.knbSokudo->setLineColor(ui.knbSokudo->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));
+    ui.rateDial->setToolTip(rateHint(v / 10.0));
+    ui.rateDial->setLineColor(ui.rateDial->Position() == 10 ? QColor(0, 0, 0x80) : QColor(255, 99, 71));
 }
 
 void MainWindow::volumeDialPressed(Qt::MouseButtons buttons)
 {
     if (buttons & Qt::MiddleButton)
-        ui.knbOnryo->setPosition(0); // mute, applied through the change event
+        ui.volumeDial->setPosition(0); // mute, applied through the change event
 }
 
 void MainWindow::rateDialPressed(Qt::MouseButtons buttons)
 {
     if (buttons & Qt::MiddleButton)
-        ui.knbSokudo->setPosition(10); // normal speed
+        ui.rateDial->setPosition(10); // normal speed
 }
 
 void MainWindow::volumeDialWheel(int wheelDelta)
 {
-    ui.knbOnryo->setPosition(ui.knbOnryo->Position() + 5 * sign(wheelDelta));
-    applyVolume(ui.knbOnryo->Position());
+    ui.volumeDial->setPosition(ui.volumeDial->Position() + 5 * sign(wheelDelta));
+    applyVolume(ui.volumeDial->Position());
 }
 
 void MainWindow::rateDialWheel(int wheelDelta)
 {
-    ui.knbSokudo->setPosition(ui.knbSokudo->Position() + sign(wheelDelta));
-    applyRate(ui.knbSokudo->Position());
+    ui.rateDial->setPosition(ui.rateDial->Position() + sign(wheelDelta));
+    applyRate(ui.rateDial->Position());
 }
 
 void MainWindow::bindOutputMeter()
@@ -94,6 +94,6 @@ void MainWindow::updateMeter()
     if (peaks.empty())
         return;
     // A one-channel output shows on both bars.
-    ui.pbarVolL->setValue(meterLevel(peaks[0]));
-    ui.pbarVolR->setValue(meterLevel(peaks.size() > 1 ? peaks[1] : peaks[0]));
+    ui.leftLevelBar->setValue(meterLevel(peaks[0]));
+    ui.rightLevelBar->setValue(meterLevel(peaks.size() > 1 ? peaks[1] : peaks[0]));
 }

@@ -12,13 +12,13 @@ void MainWindow::createDropTarget()
     m_dropTarget->OnDropReceived = [this](QObject*, QWidget*, const QStringList& names) {
         filesDropped(names);
     };
-    m_dropTarget->Attach(ui.Panel_Video);
+    m_dropTarget->Attach(ui.videoPanel);
 }
 
 void MainWindow::destroyDropTarget()
 {
     if (m_dropTarget)
-        m_dropTarget->Detach(ui.Panel_Video);
+        m_dropTarget->Detach(ui.videoPanel);
     m_dropTarget.reset();
 }
 

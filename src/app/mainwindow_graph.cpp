@@ -19,7 +19,7 @@ void MainWindow::playCurrentEntry()
         return;
     clearGraph();
     const QString path = m_playlist->current();
-    if (!m_player->open(path, ui.Panel_Video, ui.CheckBox_KeepAspect->isChecked())) {
+    if (!m_player->open(path, ui.videoPanel, ui.keepAspectAction->isChecked())) {
         refuseCurrentEntry(path);
         return;
     }
@@ -34,14 +34,14 @@ void MainWindow::playCurrentEntry()
     const int seconds = static_cast<int>(m_player->duration()); // truncated
     // A shorter range moves the bar's value into it; that is no seek of the new file.
     m_updatingBars = 1;
-    ui.TrackBar1->setMaximum(seconds);
+    ui.seekSlider->setMaximum(seconds);
     m_updatingBars = 0;
-    ui.ProgressBar1->setMaximum(seconds);
+    ui.seekProgressBar->setMaximum(seconds);
 
     stop();
     play();
-    applyVolume(ui.knbOnryo->Position());
-    applyRate(ui.knbSokudo->Position());
+    applyVolume(ui.volumeDial->Position());
+    applyRate(ui.rateDial->Position());
 }
 
 void MainWindow::refuseCurrentEntry(const QString& path)
@@ -56,9 +56,9 @@ void MainWindow::playbackFailed()
     // As for a file that does not open: said once, and the entry leaves the list.
     clearGraph();
     m_updatingBars = 1;
-    ui.TrackBar1->setValue(0);
+    ui.seekSlider->setValue(0);
     m_updatingBars = 0;
-    ui.ProgressBar1->setValue(0);
+    ui.seekProgressBar->setValue(0);
     if (m_playlist->currentRow() >= 0 && m_playlist->current() == m_player->path())
         refuseCurrentEntry(m_player->path());
     else
@@ -72,7 +72,7 @@ void MainWindow::entryChosen()
 
 void MainWindow::clearGraph()
 {
-    ui.Timer1->stop();
+    ui.positionTimer->stop();
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
     m_player->clear();
@@ -87,7 +87,7 @@ void MainWindow::releaseGraph()
 void MainWindow::play()
 {
     if (m_player->play())
-        ui.Timer1->start();
+        ui.positionTimer->start();
 }
 
 void MainWindow::pause()
@@ -101,6 +101,6 @@ void MainWindow::stop()
         return;
     m_player->stop();
     m_updatingBars = 1;
-    ui.TrackBar1->setValue(0);
+    ui.seekSlider->setValue(0);
     m_updatingBars = 0;
 }

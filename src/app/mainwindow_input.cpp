@@ -37,14 +37,14 @@ bool MainWindow::previewInput(QWidget* widget, QEvent* e)
             handleKey(key->key(), key->modifiers());
         // The seek bar never moves by its own keys (the form has already acted on them);
         // Tab still moves the focus on.
-        return widget == ui.TrackBar1 && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+        return widget == ui.seekSlider && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
     }
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(e);
         if (firstDelivery(widget, wheel)) {
             // The full-screen picture stands for the whole panel.
             bool fullScreen = false;
-            if (widget == ui.Panel_Video)
+            if (widget == ui.videoPanel)
                 fullScreen = m_player->isFullScreen();
             handleWheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->globalPosition().toPoint(),
                         fullScreen);
@@ -60,7 +60,7 @@ void MainWindow::handleKey(int key, Qt::KeyboardModifiers shift)
 {
     if (key == Qt::Key_Backspace) {
         showMinimized();
-        ui.knbOnryo->setPosition(0);
+        ui.volumeDial->setPosition(0);
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -85,9 +85,9 @@ void MainWindow::handleKey(int key, Qt::KeyboardModifiers shift)
 void MainWindow::handleWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos, bool overVideo)
 {
     m_userSeeking = 1;
-    const QPoint p = ui.Panel_Video->mapFromGlobal(mousePos);
+    const QPoint p = ui.videoPanel->mapFromGlobal(mousePos);
     // Left and top edges inside, right and bottom edges outside.
-    const bool inside = overVideo || ui.Panel_Video->rect().contains(p);
+    const bool inside = overVideo || ui.videoPanel->rect().contains(p);
     if (inside) {
         const int sign = (wheelDelta > 0) - (wheelDelta < 0);
         // A forward turn steps back; every event is one step whatever its size.
@@ -107,7 +107,7 @@ void MainWindow::videoClicked()
 void MainWindow::videoPressed(Qt::MouseButton button)
 {
     if (button == Qt::MiddleButton)
-        ui.acFull->trigger();
+        ui.fullScreenAction->trigger();
 }
 
 void MainWindow::toggleFullScreen()

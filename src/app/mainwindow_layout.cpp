@@ -153,10 +153,10 @@ void MainWindow::createLayout()
     createToolBar(column);
     createListRow(column);
     createVideoPanel(column);
-    ui.Panel2 = named(new QWidget(central), "Panel2");
-    ui.Panel2->setFixedHeight(50);
-    column->addWidget(ui.Panel2);
-    auto* bottom = new QHBoxLayout(ui.Panel2);
+    ui.bottomRow = named(new QWidget(central), "Panel2");
+    ui.bottomRow->setFixedHeight(50);
+    column->addWidget(ui.bottomRow);
+    auto* bottom = new QHBoxLayout(ui.bottomRow);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
 
@@ -164,10 +164,10 @@ void MainWindow::createLayout()
     createMeterBars(bottom);
     createSeekBars(bottom);
     createStatusBar();
-    ui.Timer1 = named(new QTimer(this), "Timer1");
-    ui.Timer1->setInterval(100);
-    ui.Timer2 = named(new QTimer(this), "Timer2");
-    ui.Timer2->setInterval(50);
+    ui.positionTimer = named(new QTimer(this), "Timer1");
+    ui.positionTimer->setInterval(100);
+    ui.meterTimer = named(new QTimer(this), "Timer2");
+    ui.meterTimer->setInterval(50);
 
     resize(892, 645);
 }
@@ -175,120 +175,120 @@ void MainWindow::createLayout()
 // The commands shared by the tool bar, the menus and the keys.
 void MainWindow::createActions()
 {
-    ui.acOpen = action(this, "acOpen", QStringLiteral("開く"));
-    ui.acPlay = action(this, "acPlay", QStringLiteral("再生"));
-    ui.acPause = action(this, "acPause", QStringLiteral("ポーズ"));
-    ui.acStop = action(this, "acStop", QStringLiteral("停止"));
-    ui.acDelete = action(this, "acDelete", QStringLiteral("外す"));
-    ui.acClear = action(this, "acClear", QStringLiteral("クリア"));
-    ui.CheckBox_KeepAspect = action(this, "CheckBox_KeepAspect", QStringLiteral("acCeckBox"));
-    ui.CheckBox_KeepAspect->setCheckable(true);
-    ui.acAbout = action(this, "acAbout", QStringLiteral("アバウト"));
-    ui.acSave = action(this, "acSave", QStringLiteral("キャプチャ"));
-    ui.acFull = action(this, "acFull", QStringLiteral("Full"));
+    ui.openAction = action(this, "acOpen", QStringLiteral("開く"));
+    ui.playAction = action(this, "acPlay", QStringLiteral("再生"));
+    ui.pauseAction = action(this, "acPause", QStringLiteral("ポーズ"));
+    ui.stopAction = action(this, "acStop", QStringLiteral("停止"));
+    ui.removeAction = action(this, "acDelete", QStringLiteral("外す"));
+    ui.clearAction = action(this, "acClear", QStringLiteral("クリア"));
+    ui.keepAspectAction = action(this, "CheckBox_KeepAspect", QStringLiteral("acCeckBox"));
+    ui.keepAspectAction->setCheckable(true);
+    ui.aboutAction = action(this, "acAbout", QStringLiteral("アバウト"));
+    ui.captureAction = action(this, "acSave", QStringLiteral("キャプチャ"));
+    ui.fullScreenAction = action(this, "acFull", QStringLiteral("Full"));
 }
 
 // The tool bar along the top.
 void MainWindow::createToolBar(QVBoxLayout* column)
 {
-    ui.ToolBar1 = named(new QToolBar(column->parentWidget()), "ToolBar1");
-    ui.ToolBar1->setFixedHeight(31);
-    ui.ToolBar1->setMovable(false);
-    column->addWidget(ui.ToolBar1);
-    ui.tbOpen = toolButton(ui.ToolBar1, "tbOpen", QStringLiteral("開く"),
-                           QStringLiteral("メディアファイルオープン"), ui.acOpen);
-    ui.tbPlay = toolButton(ui.ToolBar1, "tbPlay", QStringLiteral("再生"), {}, ui.acPlay);
-    ui.tbPause = toolButton(ui.ToolBar1, "tbPause", QStringLiteral("ポーズ"), {}, ui.acPause);
-    ui.tbStop = toolButton(ui.ToolBar1, "tbStop", QStringLiteral("停止"),
-                           QStringLiteral("先頭へ巻き戻して停止"), ui.acStop);
-    separator(ui.ToolBar1);
-    ui.tbUehe = toolButton(ui.ToolBar1, "tbUehe", QStringLiteral("上へ"),
-                           QStringLiteral("現在のファイルを一つ上の順番に移動"));
-    ui.tbSitahe = toolButton(ui.ToolBar1, "tbSitahe", QStringLiteral("下へ"),
-                             QStringLiteral("現在のファイルを一つ下の順番に移動"));
-    ui.tbDelete = toolButton(ui.ToolBar1, "tbDelete", QStringLiteral("外す"),
-                             QStringLiteral("現在のファイルをリストから外す"), ui.acDelete);
-    ui.tbClear = toolButton(ui.ToolBar1, "tbClear", QStringLiteral("クリア"),
-                            QStringLiteral("ファイルリスト全クリア"), ui.acClear);
-    ui.tbSelect = toolButton(ui.ToolBar1, "tbSelect", QStringLiteral("形式"),
-                             QStringLiteral("画像キャプチャー形式選択"));
-    ui.tbCapture = toolButton(ui.ToolBar1, "tbCapture", QStringLiteral("キャプチャ"),
-                              QStringLiteral("画像キャプチャ"), ui.acSave);
-    separator(ui.ToolBar1);
-    ui.tbFull = toolButton(ui.ToolBar1, "tbFull", QStringLiteral("全画面"),
-                           QStringLiteral("フルスクリーン(解除はEscキー)"), ui.acFull);
-    ui.tbAspect = toolButton(ui.ToolBar1, "tbAspect", QStringLiteral("アスペクト"),
-                             QStringLiteral("アスペクト比のOn/Off"), ui.CheckBox_KeepAspect);
-    ui.cbxStyle = named(new DropDownList(ui.ToolBar1), "cbxStyle");
-    ui.cbxStyle->setToolTip(QStringLiteral("フォームスタイル"));
+    ui.toolBar = named(new QToolBar(column->parentWidget()), "ToolBar1");
+    ui.toolBar->setFixedHeight(31);
+    ui.toolBar->setMovable(false);
+    column->addWidget(ui.toolBar);
+    ui.openButton = toolButton(ui.toolBar, "tbOpen", QStringLiteral("開く"),
+                               QStringLiteral("メディアファイルオープン"), ui.openAction);
+    ui.playButton = toolButton(ui.toolBar, "tbPlay", QStringLiteral("再生"), {}, ui.playAction);
+    ui.pauseButton = toolButton(ui.toolBar, "tbPause", QStringLiteral("ポーズ"), {}, ui.pauseAction);
+    ui.stopButton = toolButton(ui.toolBar, "tbStop", QStringLiteral("停止"),
+                               QStringLiteral("先頭へ巻き戻して停止"), ui.stopAction);
+    separator(ui.toolBar);
+    ui.moveUpButton = toolButton(ui.toolBar, "tbUehe", QStringLiteral("上へ"),
+                                 QStringLiteral("現在のファイルを一つ上の順番に移動"));
+    ui.moveDownButton = toolButton(ui.toolBar, "tbSitahe", QStringLiteral("下へ"),
+                                   QStringLiteral("現在のファイルを一つ下の順番に移動"));
+    ui.removeButton = toolButton(ui.toolBar, "tbDelete", QStringLiteral("外す"),
+                                 QStringLiteral("現在のファイルをリストから外す"), ui.removeAction);
+    ui.clearButton = toolButton(ui.toolBar, "tbClear", QStringLiteral("クリア"),
+                                QStringLiteral("ファイルリスト全クリア"), ui.clearAction);
+    ui.captureModeButton = toolButton(ui.toolBar, "tbSelect", QStringLiteral("形式"),
+                                      QStringLiteral("画像キャプチャー形式選択"));
+    ui.captureButton = toolButton(ui.toolBar, "tbCapture", QStringLiteral("キャプチャ"),
+                                  QStringLiteral("画像キャプチャ"), ui.captureAction);
+    separator(ui.toolBar);
+    ui.fullScreenButton = toolButton(ui.toolBar, "tbFull", QStringLiteral("全画面"),
+                                     QStringLiteral("フルスクリーン(解除はEscキー)"), ui.fullScreenAction);
+    ui.keepAspectButton = toolButton(ui.toolBar, "tbAspect", QStringLiteral("アスペクト"),
+                                     QStringLiteral("アスペクト比のOn/Off"), ui.keepAspectAction);
+    ui.styleList = named(new DropDownList(ui.toolBar), "cbxStyle");
+    ui.styleList->setToolTip(QStringLiteral("フォームスタイル"));
     // Wide enough for the longest style name in the style it has now (the box measures itself
     // again when the style or font changes), so that every name shows whole.
-    ui.cbxStyle->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ui.cbxStyle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ui.cbxStyle->setMaxVisibleItems(20);
-    ui.cbxStyle->view()->setMinimumWidth(150);
-    ui.ToolBar1->addWidget(ui.cbxStyle);
-    separator(ui.ToolBar1);
-    ui.tbAbout = toolButton(ui.ToolBar1, "tbAbout", QStringLiteral("アバウト"),
-                            QStringLiteral("アバウト＆ヘルプ"), ui.acAbout);
+    ui.styleList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui.styleList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui.styleList->setMaxVisibleItems(20);
+    ui.styleList->view()->setMinimumWidth(150);
+    ui.toolBar->addWidget(ui.styleList);
+    separator(ui.toolBar);
+    ui.aboutButton = toolButton(ui.toolBar, "tbAbout", QStringLiteral("アバウト"),
+                                QStringLiteral("アバウト＆ヘルプ"), ui.aboutAction);
 }
 
 // The playlist's drop-down list under the tool bar.
 void MainWindow::createListRow(QVBoxLayout* column)
 {
-    ui.Panel1 = named(new QWidget(column->parentWidget()), "Panel1");
-    ui.Panel1->setFixedHeight(25);
-    auto* row = new QHBoxLayout(ui.Panel1);
+    ui.listRow = named(new QWidget(column->parentWidget()), "Panel1");
+    ui.listRow->setFixedHeight(25);
+    auto* row = new QHBoxLayout(ui.listRow);
     row->setContentsMargins(0, 0, 0, 0);
-    ui.ComboBox1 = named(new DropDownList(ui.Panel1), "ComboBox1");
-    ui.ComboBox1->setToolTip(QStringLiteral("メディアファイルのフルパス名"));
-    ui.ComboBox1->setEditable(false);
-    row->addWidget(ui.ComboBox1);
-    column->addWidget(ui.Panel1);
+    ui.playlistBox = named(new DropDownList(ui.listRow), "ComboBox1");
+    ui.playlistBox->setToolTip(QStringLiteral("メディアファイルのフルパス名"));
+    ui.playlistBox->setEditable(false);
+    row->addWidget(ui.playlistBox);
+    column->addWidget(ui.listRow);
 }
 
 // The panel the picture is shown in.
 void MainWindow::createVideoPanel(QVBoxLayout* column)
 {
-    ui.Panel_Video = named(new VideoPanel(column->parentWidget()), "Panel_Video");
+    ui.videoPanel = named(new VideoPanel(column->parentWidget()), "Panel_Video");
     // Seen wherever no picture covers the panel: how to get one there.
-    ui.Panel_Video->setText(QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
-    ui.Panel_Video->setAlignment(Qt::AlignCenter);
-    ui.Panel_Video->setFrameShape(QFrame::NoFrame);
-    ui.Panel_Video->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    ui.Panel_Video->setMinimumSize(1, 1);
-    ui.Panel_Video->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui.Panel_Video->setAttribute(Qt::WA_AlwaysShowToolTips, false);
-    column->addWidget(ui.Panel_Video, 1);
+    ui.videoPanel->setText(QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
+    ui.videoPanel->setAlignment(Qt::AlignCenter);
+    ui.videoPanel->setFrameShape(QFrame::NoFrame);
+    ui.videoPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ui.videoPanel->setMinimumSize(1, 1);
+    ui.videoPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui.videoPanel->setAttribute(Qt::WA_AlwaysShowToolTips, false);
+    column->addWidget(ui.videoPanel, 1);
 }
 
 // The rate and volume dials at the bottom left.
 void MainWindow::createDials(QHBoxLayout* bottom)
 {
-    ui.Panel4 = named(new QWidget(ui.Panel2), "Panel4");
-    ui.Panel4->setFixedWidth(89);
-    ui.knbSokudo = named(new Knob(ui.Panel4), "knbSokudo");
-    ui.knbSokudo->setGeometry(2, 4, 40, 40);
-    ui.knbSokudo->setMin(1);
-    ui.knbSokudo->setMax(50);
-    ui.knbSokudo->setPosition(10);
-    ui.knbOnryo = named(new Knob(ui.Panel4), "knbOnryo");
-    ui.knbOnryo->setGeometry(45, 4, 40, 40);
-    ui.knbOnryo->setMin(0);
-    ui.knbOnryo->setMax(100);
-    ui.knbOnryo->setPosition(0);
-    bottom->addWidget(ui.Panel4);
+    ui.dialsPanel = named(new QWidget(ui.bottomRow), "Panel4");
+    ui.dialsPanel->setFixedWidth(89);
+    ui.rateDial = named(new Knob(ui.dialsPanel), "knbSokudo");
+    ui.rateDial->setGeometry(2, 4, 40, 40);
+    ui.rateDial->setMin(1);
+    ui.rateDial->setMax(50);
+    ui.rateDial->setPosition(10);
+    ui.volumeDial = named(new Knob(ui.dialsPanel), "knbOnryo");
+    ui.volumeDial->setGeometry(45, 4, 40, 40);
+    ui.volumeDial->setMin(0);
+    ui.volumeDial->setMax(100);
+    ui.volumeDial->setPosition(0);
+    bottom->addWidget(ui.dialsPanel);
 }
 
 // The output level bars beside the dials.
 void MainWindow::createMeterBars(QHBoxLayout* bottom)
 {
-    ui.Panel3 = named(new QWidget(ui.Panel2), "Panel3");
-    ui.Panel3->setFixedWidth(42);
-    ui.pbarVolL = named(new QProgressBar(ui.Panel3), "pbarVolL");
-    ui.pbarVolR = named(new QProgressBar(ui.Panel3), "pbarVolR");
+    ui.meterPanel = named(new QWidget(ui.bottomRow), "Panel3");
+    ui.meterPanel->setFixedWidth(42);
+    ui.leftLevelBar = named(new QProgressBar(ui.meterPanel), "pbarVolL");
+    ui.rightLevelBar = named(new QProgressBar(ui.meterPanel), "pbarVolR");
     int x = 1;
-    for (QProgressBar* bar : {ui.pbarVolL, ui.pbarVolR}) {
+    for (QProgressBar* bar : {ui.leftLevelBar, ui.rightLevelBar}) {
         bar->setOrientation(Qt::Vertical);
         bar->setRange(0, 100);
         bar->setValue(0);
@@ -296,71 +296,71 @@ void MainWindow::createMeterBars(QHBoxLayout* bottom)
         bar->setGeometry(x, 1, 20, 48);
         x += 20;
     }
-    ui.pbarVolL->setToolTip(QStringLiteral("音量 L"));
-    ui.pbarVolR->setToolTip(QStringLiteral("音量 R"));
-    bottom->addWidget(ui.Panel3);
+    ui.leftLevelBar->setToolTip(QStringLiteral("音量 L"));
+    ui.rightLevelBar->setToolTip(QStringLiteral("音量 R"));
+    bottom->addWidget(ui.meterPanel);
 }
 
 // The seek bar and the progress bar that fill the rest of the bottom row.
 void MainWindow::createSeekBars(QHBoxLayout* bottom)
 {
-    ui.Panel5 = named(new QWidget(ui.Panel2), "Panel5");
-    auto* bars = new QVBoxLayout(ui.Panel5);
+    ui.seekPanel = named(new QWidget(ui.bottomRow), "Panel5");
+    auto* bars = new QVBoxLayout(ui.seekPanel);
     bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(0);
-    ui.TrackBar1 = named(new QSlider(Qt::Horizontal, ui.Panel5), "TrackBar1");
-    ui.TrackBar1->setToolTip(QStringLiteral("シークバー"));
-    ui.TrackBar1->setFixedHeight(30);
-    ui.TrackBar1->setPageStep(5);
-    ui.TrackBar1->setRange(0, 0);
-    ui.TrackBar1->setTickPosition(QSlider::TicksBelow);
-    ui.ProgressBar1 = named(new SeekProgressBar(ui.Panel5), "ProgressBar1");
-    ui.ProgressBar1->setFixedHeight(20);
-    ui.ProgressBar1->setRange(0, 0);
-    ui.ProgressBar1->setValue(0);
-    ui.ProgressBar1->setTextVisible(false);
-    bars->addWidget(ui.TrackBar1);
-    bars->addWidget(ui.ProgressBar1);
-    bottom->addWidget(ui.Panel5, 1);
+    ui.seekSlider = named(new QSlider(Qt::Horizontal, ui.seekPanel), "TrackBar1");
+    ui.seekSlider->setToolTip(QStringLiteral("シークバー"));
+    ui.seekSlider->setFixedHeight(30);
+    ui.seekSlider->setPageStep(5);
+    ui.seekSlider->setRange(0, 0);
+    ui.seekSlider->setTickPosition(QSlider::TicksBelow);
+    ui.seekProgressBar = named(new SeekProgressBar(ui.seekPanel), "ProgressBar1");
+    ui.seekProgressBar->setFixedHeight(20);
+    ui.seekProgressBar->setRange(0, 0);
+    ui.seekProgressBar->setValue(0);
+    ui.seekProgressBar->setTextVisible(false);
+    bars->addWidget(ui.seekSlider);
+    bars->addWidget(ui.seekProgressBar);
+    bottom->addWidget(ui.seekPanel, 1);
 }
 
 // The status bar's three panels.
 void MainWindow::createStatusBar()
 {
-    ui.stBar1 = named(new QStatusBar(this), "stBar1");
-    ui.stBar1->setFixedHeight(25);
-    ui.stBar1->setToolTip(QStringLiteral("画像サイズ ｜ 再生時間"));
-    ui.stBar1->setSizeGripEnabled(false);
+    ui.statusLine = named(new QStatusBar(this), "stBar1");
+    ui.statusLine->setFixedHeight(25);
+    ui.statusLine->setToolTip(QStringLiteral("画像サイズ ｜ 再生時間"));
+    ui.statusLine->setSizeGripEnabled(false);
     const int widths[3] = {70, 100, 50};
     for (int i = 0; i < 3; ++i) {
-        ui.stPanels[i] = new QLabel(ui.stBar1);
-        ui.stPanels[i]->setObjectName(QStringLiteral("stBar1Panel%1").arg(i));
-        ui.stPanels[i]->setMinimumWidth(widths[i]);
-        ui.stBar1->addWidget(ui.stPanels[i], i == 2 ? 1 : 0);
+        ui.statusPanels[i] = new QLabel(ui.statusLine);
+        ui.statusPanels[i]->setObjectName(QStringLiteral("stBar1Panel%1").arg(i));
+        ui.statusPanels[i]->setMinimumWidth(widths[i]);
+        ui.statusLine->addWidget(ui.statusPanels[i], i == 2 ? 1 : 0);
     }
-    setStatusBar(ui.stBar1);
+    setStatusBar(ui.statusLine);
 }
 
 void MainWindow::createMenus()
 {
-    ui.pmenuVMR = named(new QMenu(this), "pmenuVMR");
-    ui.pmVMR9 = ui.pmenuVMR->addAction(QStringLiteral("VMR9"));
-    ui.pmVMR7 = ui.pmenuVMR->addAction(QStringLiteral("VMR7"));
-    ui.pmVideo = ui.pmenuVMR->addAction(QStringLiteral("VIDEO"));
-    ui.pmMedia = ui.pmenuVMR->addAction(QStringLiteral("MEDIA"));
-    ui.pmVMR9->setObjectName(QStringLiteral("pmVMR9"));
-    ui.pmVMR7->setObjectName(QStringLiteral("pmVMR7"));
-    ui.pmVideo->setObjectName(QStringLiteral("pmVideo"));
-    ui.pmMedia->setObjectName(QStringLiteral("pmMedia"));
-    ui.pmVideo->setToolTip(QStringLiteral("ビデオレンダラ"));
-    ui.pmMedia->setToolTip(QStringLiteral("メディアディテクタ"));
-    ui.pmenuVMR->setToolTipsVisible(true);
-    ui.tbSelect->setMenu(ui.pmenuVMR);
-    ui.tbSelect->setPopupMode(QToolButton::InstantPopup);
+    ui.captureModeMenu = named(new QMenu(this), "pmenuVMR");
+    ui.vmr9ModeItem = ui.captureModeMenu->addAction(QStringLiteral("VMR9"));
+    ui.vmr7ModeItem = ui.captureModeMenu->addAction(QStringLiteral("VMR7"));
+    ui.videoRendererModeItem = ui.captureModeMenu->addAction(QStringLiteral("VIDEO"));
+    ui.mediaDetectorModeItem = ui.captureModeMenu->addAction(QStringLiteral("MEDIA"));
+    ui.vmr9ModeItem->setObjectName(QStringLiteral("pmVMR9"));
+    ui.vmr7ModeItem->setObjectName(QStringLiteral("pmVMR7"));
+    ui.videoRendererModeItem->setObjectName(QStringLiteral("pmVideo"));
+    ui.mediaDetectorModeItem->setObjectName(QStringLiteral("pmMedia"));
+    ui.videoRendererModeItem->setToolTip(QStringLiteral("ビデオレンダラ"));
+    ui.mediaDetectorModeItem->setToolTip(QStringLiteral("メディアディテクタ"));
+    ui.captureModeMenu->setToolTipsVisible(true);
+    ui.captureModeButton->setMenu(ui.captureModeMenu);
+    ui.captureModeButton->setPopupMode(QToolButton::InstantPopup);
     // Now sized for the widest mode name and the menu arrow.
-    ui.tbSelect->updateGeometry();
+    ui.captureModeButton->updateGeometry();
 
-    ui.pMenuMain = named(new QMenu(this), "pMenuMain");
+    ui.contextMenu = named(new QMenu(this), "pMenuMain");
     const auto item = [this](QMenu* menu, const char* name, const QString& caption, QAction* runs = nullptr) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
@@ -368,29 +368,32 @@ void MainWindow::createMenus()
             connect(a, &QAction::triggered, runs, &QAction::trigger);
         return a;
     };
-    ui.pmOpen = item(ui.pMenuMain, "pmOpen", QStringLiteral("メディアファイルを開く"), ui.acOpen);
-    ui.pmPlay = item(ui.pMenuMain, "pmPlay", QStringLiteral("再生"), ui.acPlay);
-    ui.pmPause = item(ui.pMenuMain, "pmPause", QStringLiteral("ポーズ"), ui.acPause);
-    ui.pmStop = item(ui.pMenuMain, "pmStop", QStringLiteral("先頭へ巻き戻して停止"), ui.acStop);
-    ui.pMenuMain->addSeparator()->setObjectName(QStringLiteral("N3"));
-    ui.pmUehe = item(ui.pMenuMain, "pmUehe", QStringLiteral("現在のファイルを一つ上へ移動"));
-    ui.pmSitahe = item(ui.pMenuMain, "pmSitahe", QStringLiteral("現在のファイルを一つ下へ移動"));
-    ui.pmSakujo = item(ui.pMenuMain, "pmSakujo", QStringLiteral("現在のファイルをリストから外す"));
-    ui.pmAllClear = item(ui.pMenuMain, "pmAllClear", QStringLiteral("ファイルリストをオールクリアする"));
-    ui.pMenuMain->addSeparator()->setObjectName(QStringLiteral("N4"));
-    ui.pmSelectVMR = named(ui.pMenuMain->addMenu(QStringLiteral("画像キャプチャー形式")), "pmSelectVMR");
-    ui.pmSubSeleVMR9 = item(ui.pmSelectVMR, "pmSubSeleVMR9", QStringLiteral("VMR9"));
-    ui.pmSubSeleVMR7 = item(ui.pmSelectVMR, "pmSubSeleVMR7", QStringLiteral("VMR7"));
-    ui.pmSubSeleBideo = item(ui.pmSelectVMR, "pmSubSeleBideo", QStringLiteral("VIDEO"));
-    ui.pmSubSeleMedia = item(ui.pmSelectVMR, "pmSubSeleMedia", QStringLiteral("MEDIA"));
-    ui.pmSave = item(ui.pMenuMain, "pmSave", QStringLiteral("画面キャプチャ"), ui.acSave);
-    ui.pMenuMain->addSeparator()->setObjectName(QStringLiteral("N1"));
-    ui.pmFull = item(ui.pMenuMain, "pmFull", QStringLiteral("全画面"), ui.acFull);
-    ui.pmAspectSel = item(ui.pMenuMain, "pmAspectSel", QStringLiteral("アスペクト"));
-    ui.pmAspectSel->setCheckable(true);
-    ui.pMenuMain->addSeparator()->setObjectName(QStringLiteral("N2"));
-    ui.pmAbout = item(ui.pMenuMain, "pmAbout", QStringLiteral("アバウト"), ui.acAbout);
-    ui.pMenuMain->addSeparator()->setObjectName(QStringLiteral("N5"));
-    ui.pmenuSubtitles = named(ui.pMenuMain->addMenu(QStringLiteral("字幕")), "pmenuSubtitles");
-    ui.pmenuAudio = named(ui.pMenuMain->addMenu(QStringLiteral("音声")), "pmenuAudio");
+    ui.openItem = item(ui.contextMenu, "pmOpen", QStringLiteral("メディアファイルを開く"), ui.openAction);
+    ui.playItem = item(ui.contextMenu, "pmPlay", QStringLiteral("再生"), ui.playAction);
+    ui.pauseItem = item(ui.contextMenu, "pmPause", QStringLiteral("ポーズ"), ui.pauseAction);
+    ui.stopItem = item(ui.contextMenu, "pmStop", QStringLiteral("先頭へ巻き戻して停止"), ui.stopAction);
+    ui.contextMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
+    ui.moveUpItem = item(ui.contextMenu, "pmUehe", QStringLiteral("現在のファイルを一つ上へ移動"));
+    ui.moveDownItem = item(ui.contextMenu, "pmSitahe", QStringLiteral("現在のファイルを一つ下へ移動"));
+    ui.removeItem = item(ui.contextMenu, "pmSakujo", QStringLiteral("現在のファイルをリストから外す"));
+    ui.clearItem = item(ui.contextMenu, "pmAllClear", QStringLiteral("ファイルリストをオールクリアする"));
+    ui.contextMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
+    ui.contextCaptureModeMenu =
+        named(ui.contextMenu->addMenu(QStringLiteral("画像キャプチャー形式")), "pmSelectVMR");
+    ui.contextVmr9ModeItem = item(ui.contextCaptureModeMenu, "pmSubSeleVMR9", QStringLiteral("VMR9"));
+    ui.contextVmr7ModeItem = item(ui.contextCaptureModeMenu, "pmSubSeleVMR7", QStringLiteral("VMR7"));
+    ui.contextVideoRendererModeItem =
+        item(ui.contextCaptureModeMenu, "pmSubSeleBideo", QStringLiteral("VIDEO"));
+    ui.contextMediaDetectorModeItem =
+        item(ui.contextCaptureModeMenu, "pmSubSeleMedia", QStringLiteral("MEDIA"));
+    ui.captureItem = item(ui.contextMenu, "pmSave", QStringLiteral("画面キャプチャ"), ui.captureAction);
+    ui.contextMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    ui.fullScreenItem = item(ui.contextMenu, "pmFull", QStringLiteral("全画面"), ui.fullScreenAction);
+    ui.keepAspectItem = item(ui.contextMenu, "pmAspectSel", QStringLiteral("アスペクト"));
+    ui.keepAspectItem->setCheckable(true);
+    ui.contextMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    ui.aboutItem = item(ui.contextMenu, "pmAbout", QStringLiteral("アバウト"), ui.aboutAction);
+    ui.contextMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
+    ui.subtitlesMenu = named(ui.contextMenu->addMenu(QStringLiteral("字幕")), "pmenuSubtitles");
+    ui.audioMenu = named(ui.contextMenu->addMenu(QStringLiteral("音声")), "pmenuAudio");
 }

@@ -33,9 +33,9 @@ void MainWindow::updatePosition()
     const double duration = m_player->duration();
     const double position = m_player->position();
     setStatusText(1, FormatHms(position) + QLatin1Char('/') + FormatHms(duration));
-    ui.ProgressBar1->setValue(wholeSeconds(position));
-    if (!IsSeekDragging(ui.TrackBar1))
-        ui.TrackBar1->setValue(wholeSeconds(position));
+    ui.seekProgressBar->setValue(wholeSeconds(position));
+    if (!IsSeekDragging(ui.seekSlider))
+        ui.seekSlider->setValue(wholeSeconds(position));
     m_updatingBars = 0;
 }
 
@@ -44,7 +44,7 @@ void MainWindow::seekBarMoved()
     if (m_updatingBars == 1)
         return;
     m_userSeeking = 1;
-    m_player->seek(ui.TrackBar1->value());
+    m_player->seek(ui.seekSlider->value());
     m_userSeeking = 0;
 }
 
@@ -63,7 +63,7 @@ void MainWindow::progressBarPressed(Qt::MouseButtons buttons, int x)
 {
     if (!(buttons & Qt::LeftButton) || !m_player->isOpen())
         return;
-    const int width = ui.ProgressBar1->width();
+    const int width = ui.seekProgressBar->width();
     if (width <= 0)
         return;
     m_player->seek(m_player->duration() * (double(x) / width));

@@ -11,8 +11,8 @@
 void MainWindow::loadSettings()
 {
     m_settings = readSettings(settingsPath());
-    ui.knbSokudo->setPosition(m_settings.rate);
-    ui.knbOnryo->setPosition(m_settings.volume);
+    ui.rateDial->setPosition(m_settings.rate);
+    ui.volumeDial->setPosition(m_settings.volume);
 }
 
 bool MainWindow::saveSettings()

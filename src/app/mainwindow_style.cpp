@@ -8,8 +8,8 @@
 
 void MainWindow::fillThemeList()
 {
-    ui.cbxStyle->addItems(m_themes.styleNames());
-    ui.cbxStyle->setCurrentIndex(ui.cbxStyle->findText(m_themes.activeStyleName()));
+    ui.styleList->addItems(m_themes.styleNames());
+    ui.styleList->setCurrentIndex(ui.styleList->findText(m_themes.activeStyleName()));
     // A damaged theme table still lets the program start, in the look it has.
     if (const QString error = m_themes.dataError(); !error.isEmpty())
         reportError(error);
@@ -18,13 +18,13 @@ void MainWindow::fillThemeList()
 void MainWindow::applyTheme(int index)
 {
     const QString name =
-        index >= 0 && index < ui.cbxStyle->count() ? ui.cbxStyle->itemText(index) : QString();
+        index >= 0 && index < ui.styleList->count() ? ui.styleList->itemText(index) : QString();
     m_themes.trySetStyle(name);
 }
 
 void MainWindow::themeChosen()
 {
-    const int i = ui.cbxStyle->currentIndex();
+    const int i = ui.styleList->currentIndex();
     if (i == m_settings.style)
         return;
     applyTheme(i);

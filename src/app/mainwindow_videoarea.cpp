@@ -13,21 +13,21 @@ using namespace media;
 
 void MainWindow::videoPanelResized()
 {
-    m_player->setVideoRect(ui.Panel_Video->width(), ui.Panel_Video->height());
+    m_player->setVideoRect(ui.videoPanel->width(), ui.videoPanel->height());
 }
 
 void MainWindow::applyKeepAspect()
 {
-    m_player->setKeepAspect(ui.CheckBox_KeepAspect->isChecked());
+    m_player->setKeepAspect(ui.keepAspectAction->isChecked());
 }
 
 void MainWindow::toggleAspectFromMenu()
 {
-    ui.tbAspect->click();
+    ui.keepAspectButton->click();
 }
 
 void MainWindow::prepareContextMenu()
 {
-    ui.pmSelectVMR->setTitle(captureModeItem(m_capture->mode())->text());
-    ui.pmAspectSel->setChecked(ui.tbAspect->isChecked());
+    ui.contextCaptureModeMenu->setTitle(captureModeItem(m_capture->mode())->text());
+    ui.keepAspectItem->setChecked(ui.keepAspectButton->isChecked());
 }

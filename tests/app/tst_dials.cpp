@@ -40,17 +40,17 @@ private Q_SLOTS:
         m_fx->writeFile(m_fx->iniPath(),
                         "[video]\r\nsokudoVar=99\r\nonryoVar=30\r\n[keikoku]\r\nOnOff=0\r\n");
         auto w = m_fx->create({}, false);
-        QCOMPARE(w->controls().knbSokudo->Position(), 50);
-        QCOMPARE(w->controls().knbOnryo->Position(), 30);
-        QCOMPARE(w->controls().knbSokudo->toolTip(), ratePhrase());
-        QCOMPARE(w->controls().knbOnryo->toolTip(), volumeHint(50));
+        QCOMPARE(w->controls().rateDial->Position(), 50);
+        QCOMPARE(w->controls().volumeDial->Position(), 30);
+        QCOMPARE(w->controls().rateDial->toolTip(), ratePhrase());
+        QCOMPARE(w->controls().volumeDial->toolTip(), volumeHint(50));
         w->rateDialWheel(-120);
         w->volumeDialPressed(Qt::MiddleButton);
-        QCOMPARE(w->controls().knbOnryo->Position(), 0);
+        QCOMPARE(w->controls().volumeDial->Position(), 0);
         // No graph yet: the read values stay and go back to the file unchanged.
         QCOMPARE(w->settings().rate, 99);
         QCOMPARE(w->settings().volume, 30);
-        QCOMPARE(w->controls().knbSokudo->toolTip(), ratePhrase());
+        QCOMPARE(w->controls().rateDial->toolTip(), ratePhrase());
         QVERIFY(w->close());
         const QByteArray ini = WindowFixture::readFile(m_fx->iniPath());
         QVERIFY(ini.contains("sokudoVar=99\r\n"));
@@ -62,41 +62,41 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip_b.mp4")}, false);
         QCOMPARE(w->settings().volume, 50);
         QCOMPARE(w->settings().rate, 10);
-        QCOMPARE(w->controls().knbOnryo->toolTip(), volumeHint(50));
-        QCOMPARE(w->controls().knbSokudo->toolTip(), rateHint(1.0));
-        QCOMPARE(w->controls().knbSokudo->lineColor(), QColor(0, 0, 0x80));
+        QCOMPARE(w->controls().volumeDial->toolTip(), volumeHint(50));
+        QCOMPARE(w->controls().rateDial->toolTip(), rateHint(1.0));
+        QCOMPARE(w->controls().rateDial->lineColor(), QColor(0, 0, 0x80));
         QCOMPARE(w->player().volume(), -1875L);
     }
 
     void middleButtonAndWheel()
     {
         auto w = m_fx->create({fixturePath("clip_b.mp4")}, false);
-        w->controls().knbSokudo->setPosition(30);
+        w->controls().rateDial->setPosition(30);
         QCOMPARE(w->settings().rate, 30);
-        QCOMPARE(w->controls().knbSokudo->lineColor(), QColor(255, 99, 71));
+        QCOMPARE(w->controls().rateDial->lineColor(), QColor(255, 99, 71));
         QCOMPARE(w->player().rate(), 3.0);
         // The middle button gives normal speed and silence.
-        QTest::mouseClick(w->controls().knbSokudo, Qt::MiddleButton);
-        QCOMPARE(w->controls().knbSokudo->Position(), 10);
-        QTest::mouseClick(w->controls().knbOnryo, Qt::MiddleButton);
-        QCOMPARE(w->controls().knbOnryo->Position(), 0);
+        QTest::mouseClick(w->controls().rateDial, Qt::MiddleButton);
+        QCOMPARE(w->controls().rateDial->Position(), 10);
+        QTest::mouseClick(w->controls().volumeDial, Qt::MiddleButton);
+        QCOMPARE(w->controls().volumeDial->Position(), 0);
         QCOMPARE(w->player().volume(), -10000L);
         // One step per wheel event, whatever its size, limited to the range.
         w->volumeDialWheel(1);
-        QCOMPARE(w->controls().knbOnryo->Position(), 5);
+        QCOMPARE(w->controls().volumeDial->Position(), 5);
         w->volumeDialWheel(-1200);
         w->volumeDialWheel(-120);
-        QCOMPARE(w->controls().knbOnryo->Position(), 0);
-        w->controls().knbOnryo->setPosition(100);
+        QCOMPARE(w->controls().volumeDial->Position(), 0);
+        w->controls().volumeDial->setPosition(100);
         w->volumeDialWheel(120);
-        QCOMPARE(w->controls().knbOnryo->Position(), 100);
-        w->controls().knbSokudo->setPosition(1);
+        QCOMPARE(w->controls().volumeDial->Position(), 100);
+        w->controls().rateDial->setPosition(1);
         w->rateDialWheel(-120);
-        QCOMPARE(w->controls().knbSokudo->Position(), 1);
+        QCOMPARE(w->controls().rateDial->Position(), 1);
         w->rateDialWheel(0); // a zero delta leaves it
-        QCOMPARE(w->controls().knbSokudo->Position(), 1);
+        QCOMPARE(w->controls().rateDial->Position(), 1);
         w->rateDialWheel(120);
-        QCOMPARE(w->controls().knbSokudo->Position(), 2);
+        QCOMPARE(w->controls().rateDial->Position(), 2);
         QCOMPARE(w->settings().rate, 2);
     }
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void dialEndPlaysAtFiveTimesSpeed()
     {
         auto w = m_fx->create({fixturePath("long200.mp4")}, false);
-        w->controls().knbSokudo->setPosition(50);
+        w->controls().rateDial->setPosition(50);
         QCOMPARE(w->settings().rate, 50);
         QCOMPARE(w->player().rate(), 5.0);
         QTRY_VERIFY(position(w.get()) > 1.0);
@@ -136,12 +136,12 @@ private Q_SLOTS:
         auto w = m_fx->create({}, false);
         QVERIFY(w->outputMeter());
         std::unique_ptr<Playback> tone = Playback::file(fixturePath("tone_left.wav"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->controls().pbarVolL->value() >= 45, 10000);
-        QVERIFY2(w->controls().pbarVolL->value() <= 55,
-                 qPrintable(QString::number(w->controls().pbarVolL->value())));
-        QCOMPARE(w->controls().pbarVolR->value(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w->controls().leftLevelBar->value() >= 45, 10000);
+        QVERIFY2(w->controls().leftLevelBar->value() <= 55,
+                 qPrintable(QString::number(w->controls().leftLevelBar->value())));
+        QCOMPARE(w->controls().rightLevelBar->value(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->controls().pbarVolL->value(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->controls().leftLevelBar->value(), 0, 10000);
         w.reset();
     }
 
@@ -151,8 +151,8 @@ private Q_SLOTS:
         auto w = m_fx->create({}, false);
         QVERIFY(!w->outputMeter());
         w->updateMeter();
-        QCOMPARE(w->controls().pbarVolL->value(), 0);
-        QCOMPARE(w->controls().pbarVolR->value(), 0);
+        QCOMPARE(w->controls().leftLevelBar->value(), 0);
+        QCOMPARE(w->controls().rightLevelBar->value(), 0);
     }
 };
 

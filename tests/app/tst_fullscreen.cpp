@@ -41,11 +41,11 @@ private Q_SLOTS:
 
         QTest::keyClick(v, Qt::Key_Escape);
         QTRY_VERIFY(!v->isWindow());
-        QCOMPARE(v->parentWidget(), w->controls().Panel_Video);
+        QCOMPARE(v->parentWidget(), w->controls().videoPanel);
         QTRY_COMPARE(v->geometry(), windowed);
 
         // A second middle click in full screen leaves it too.
-        w->controls().acFull->trigger();
+        w->controls().fullScreenAction->trigger();
         QTRY_VERIFY(v->isWindow());
         QTest::mouseClick(v, Qt::MiddleButton, {}, v->rect().center());
         QTRY_VERIFY(!v->isWindow());
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void withoutAFileNothingHappens()
     {
         auto w = m_fx->create();
-        w->controls().acFull->trigger();
+        w->controls().fullScreenAction->trigger();
         w->leaveFullScreen();
         QVERIFY(w->isVisible());
     }

@@ -64,7 +64,7 @@ private Q_SLOTS:
         w->clearPlaylist();
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
-        QCOMPARE(w->controls().ComboBox1->count(), 1); // answered No
+        QCOMPARE(w->controls().playlistBox->count(), 1); // answered No
     }
 
     void openDialogAndItsMessagesInJapanese()
@@ -107,7 +107,7 @@ private Q_SLOTS:
                                      QStringLiteral("キャンセル")}));
         QVERIFY2(notFound.startsWith(QStringLiteral("nosuch.mp4\nファイルが見つかりません。")),
                  qPrintable(notFound));
-        QCOMPARE(w->controls().ComboBox1->count(), 0); // cancelled
+        QCOMPARE(w->controls().playlistBox->count(), 0); // cancelled
     }
 };
 

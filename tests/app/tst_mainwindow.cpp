@@ -40,17 +40,17 @@ private Q_SLOTS:
     void firstStartWithNothing()
     {
         auto w = create();
-        QCOMPARE(w->controls().ComboBox1->count(), 0);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
+        QCOMPARE(w->controls().playlistBox->count(), 0);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), -1);
         QCOMPARE(w->player().state(), media::PlayerState::Closed);
-        QVERIFY(w->controls().CheckBox_KeepAspect->isChecked());
-        QVERIFY(w->controls().tbAspect->isChecked());
-        QCOMPARE(w->controls().tbSelect->text(), QStringLiteral("VMR9"));
+        QVERIFY(w->controls().keepAspectAction->isChecked());
+        QVERIFY(w->controls().keepAspectButton->isChecked());
+        QCOMPARE(w->controls().captureModeButton->text(), QStringLiteral("VMR9"));
         QCOMPARE(w->captureController().mode(), capture::Mode::Vmr9);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
-        QCOMPARE(w->controls().knbSokudo->Position(), 10);
-        QCOMPARE(w->controls().knbOnryo->Position(), 50);
+        QCOMPARE(w->controls().rateDial->Position(), 10);
+        QCOMPARE(w->controls().volumeDial->Position(), 50);
         QVERIFY(w->settings().showNotice);
         QVERIFY(!w->player().isOpen());
         // Transport without a graph does nothing.
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(bool, notice);
         writeFile(m_fx->iniPath(), ini);
         auto w = create();
-        QCOMPARE(w->controls().knbSokudo->Position(), rateDial);
+        QCOMPARE(w->controls().rateDial->Position(), rateDial);
         // Until a file is opened the dial's change reaches nothing, so the read value stays.
         QCOMPARE(w->settings().rate, rateSetting);
         QCOMPARE(w->settings().showNotice, notice);
@@ -164,8 +164,8 @@ private Q_SLOTS:
                                   fixturePath("clip720.mp4")};
         writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
         auto w = create();
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), entries);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 2);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), entries);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 2);
         QVERIFY(w->player().state() != media::PlayerState::Closed);
         QCOMPARE(w->player().path(), entries[2]);
         QCOMPARE(w->player().state(), media::PlayerState::Playing);
@@ -174,8 +174,8 @@ private Q_SLOTS:
         QCOMPARE(w->statusText(0), QStringLiteral("1280×720"));
         QCOMPARE(w->statusText(2), QStringLiteral("clip720.mp4"));
         QCOMPARE(w->windowTitle(), QFileInfo(entries[2]).absolutePath());
-        QCOMPARE(w->controls().TrackBar1->maximum(), 4);
-        QCOMPARE(w->controls().ProgressBar1->maximum(), 4);
+        QCOMPARE(w->controls().seekSlider->maximum(), 4);
+        QCOMPARE(w->controls().seekProgressBar->maximum(), 4);
         // The list was only read: the file is unchanged.
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(entries));
     }
@@ -187,8 +187,8 @@ private Q_SLOTS:
         const QStringList args{fixturePath("audio.m4a"), fixturePath("clip720.mp4")};
         auto w = create(args);
         const QStringList expected{fixturePath("clip_b.mp4"), args[0], args[1]};
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), expected);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 2);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), expected);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 2);
         QCOMPARE(w->player().path(), args[1]);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
     }
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(w->player().isOpen());
         QCOMPARE(w->statusText(0), QString());
         QCOMPARE(w->statusText(2), QStringLiteral("audio.m4a"));
-        QCOMPARE(w->controls().TrackBar1->maximum(), 3);
+        QCOMPARE(w->controls().seekSlider->maximum(), 3);
         // No stream reached the picture.
         QVERIFY(!w->player().hasPicture());
         QCOMPARE(w->player().videoSize(), QSize(0, 0));
@@ -229,8 +229,8 @@ private Q_SLOTS:
         QCOMPARE(watcher.texts, QStringList{bad + QStringLiteral("\rは開けません")});
         QCOMPARE(watcher.captions, QStringList{"Kinovue"});
         QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{good});
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{good});
+        QCOMPARE(w->controls().playlistBox->currentIndex(), -1);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({good}));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
@@ -262,12 +262,12 @@ private Q_SLOTS:
         QTRY_VERIFY(w->player().position() > 0.5);
         w->stop();
         QVERIFY(!w->player().isPlaying());
-        QCOMPARE(w->controls().TrackBar1->value(), 0);
+        QCOMPARE(w->controls().seekSlider->value(), 0);
         QCOMPARE(w->player().state(), media::PlayerState::Stopped);
         QCOMPARE(w->player().position(), 0.0);
         const QRect picture = w->player().pictureRect();
         QVERIFY(!picture.isEmpty());
-        QTRY_COMPARE(readBarcode(w->controls().Panel_Video->grab().toImage(), picture), 0);
+        QTRY_COMPARE(readBarcode(w->controls().videoPanel->grab().toImage(), picture), 0);
     }
 
     void handOverAppendsWithoutPlaying()
@@ -277,13 +277,13 @@ private Q_SLOTS:
         const QString path = QString::fromUtf8("/tmp/\xF0\x9F\x8E\xAC 動画.mp4");
         const HandOverData data = makeHandOverData(path);
         QCOMPARE(w->receiveHandOver(&data), 1L);
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{path});
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{path});
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 0);
         QCOMPARE(w->player().state(), media::PlayerState::Closed);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({path}));
         const HandOverData empty{0, 0, nullptr};
         QCOMPARE(w->receiveHandOver(&empty), 1L);
-        QCOMPARE(w->controls().ComboBox1->count(), 1);
+        QCOMPARE(w->controls().playlistBox->count(), 1);
     }
 
     void failedSettingsWriteKeepsTheWindowOpen()

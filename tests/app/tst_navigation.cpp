@@ -59,12 +59,12 @@ private Q_SLOTS:
         QVERIFY2(second >= 1 && second < 4, qPrintable(QString::number(paused)));
         QTRY_COMPARE(w->statusText(1),
                      QStringLiteral("0:00:%1/0:00:04").arg(second, 2, 10, QLatin1Char('0')));
-        QCOMPARE(w->controls().ProgressBar1->value(), second);
+        QCOMPARE(w->controls().seekProgressBar->value(), second);
         QTest::qWait(300); // the timer keeps ticking; nothing moves
         QCOMPARE(position(w.get()), paused);
-        QCOMPARE(w->controls().TrackBar1->value(), second);
+        QCOMPARE(w->controls().seekSlider->value(), second);
         w->stop();
-        QCOMPARE(w->controls().TrackBar1->value(), 0);
+        QCOMPARE(w->controls().seekSlider->value(), 0);
         QTRY_COMPARE(w->statusText(1), QStringLiteral("0:00:00/0:00:04"));
     }
 
@@ -74,50 +74,50 @@ private Q_SLOTS:
         // The program's own move does not seek: the bar follows 2.5 s as 2, the position stays.
         w->player().seek(2.5);
         w->updatePosition();
-        QCOMPARE(w->controls().TrackBar1->value(), 2);
+        QCOMPARE(w->controls().seekSlider->value(), 2);
         QCOMPARE(position(w.get()), 2.5);
         // A user's move seeks at once.
-        w->controls().TrackBar1->setValue(3);
+        w->controls().seekSlider->setValue(3);
         QCOMPARE(position(w.get()), 3.0);
         QTRY_COMPARE(shownFrame(w.get()), 90);
         // While the thumb is held, the timer leaves it where the user put it.
-        w->controls().TrackBar1->setSliderDown(true);
-        w->controls().TrackBar1->setValue(1);
+        w->controls().seekSlider->setSliderDown(true);
+        w->controls().seekSlider->setValue(1);
         w->player().seek(2.5);
         w->updatePosition();
-        QCOMPARE(w->controls().TrackBar1->value(), 1);
-        QCOMPARE(w->controls().ProgressBar1->value(), 2);
-        w->controls().TrackBar1->setSliderDown(false);
+        QCOMPARE(w->controls().seekSlider->value(), 1);
+        QCOMPARE(w->controls().seekProgressBar->value(), 2);
+        w->controls().seekSlider->setSliderDown(false);
         w->updatePosition();
-        QCOMPARE(w->controls().TrackBar1->value(), 2);
+        QCOMPARE(w->controls().seekSlider->value(), 2);
     }
 
     void keysNeverMoveTheSeekBar()
     {
         auto w = stoppedOnClip();
-        w->controls().TrackBar1->setFocus();
-        const int before = w->controls().TrackBar1->value();
-        QTest::keyClick(w->controls().TrackBar1, Qt::Key_PageUp);
-        QTest::keyClick(w->controls().TrackBar1, Qt::Key_End);
-        QCOMPARE(w->controls().TrackBar1->value(), before);
+        w->controls().seekSlider->setFocus();
+        const int before = w->controls().seekSlider->value();
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_PageUp);
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_End);
+        QCOMPARE(w->controls().seekSlider->value(), before);
         // The form still saw the arrow first and stepped.
-        QTest::keyClick(w->controls().TrackBar1, Qt::Key_Right, Qt::AltModifier);
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_Right, Qt::AltModifier);
         QTRY_COMPARE(shownFrame(w.get()), 1);
     }
 
     void progressBarClickSeeksProportionally()
     {
         auto w = m_fx->create({fixturePath("long200.mp4")});
-        QCOMPARE(w->controls().ProgressBar1->maximum(), 200);
-        const int quarter = w->controls().ProgressBar1->width() / 4;
-        QTest::mouseClick(w->controls().ProgressBar1, Qt::LeftButton, {}, QPoint(quarter, 5));
+        QCOMPARE(w->controls().seekProgressBar->maximum(), 200);
+        const int quarter = w->controls().seekProgressBar->width() / 4;
+        QTest::mouseClick(w->controls().seekProgressBar, Qt::LeftButton, {}, QPoint(quarter, 5));
         const double expected =
-            w->player().duration() * (double(quarter) / w->controls().ProgressBar1->width());
+            w->player().duration() * (double(quarter) / w->controls().seekProgressBar->width());
         QVERIFY(qAbs(position(w.get()) - expected) < 0.5);
         QVERIFY(qAbs(expected - 50.0) < 1.0);
         // The right button does not seek.
-        QTest::mouseClick(w->controls().ProgressBar1, Qt::RightButton, {},
-                          QPoint(w->controls().ProgressBar1->width() - 2, 5));
+        QTest::mouseClick(w->controls().seekProgressBar, Qt::RightButton, {},
+                          QPoint(w->controls().seekProgressBar->width() - 2, 5));
         QVERIFY(position(w.get()) < 100);
     }
 
@@ -125,15 +125,15 @@ private Q_SLOTS:
     {
         const QString a = fixturePath("clip_b.mp4");
         auto w = m_fx->create({a, a});
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 1);
         const int first = w->player().pipelineGeneration();
         // The last entry ends: the first opens and plays.
         QTRY_VERIFY_WITH_TIMEOUT(w->player().pipelineGeneration() != first, 10000);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 0);
         QVERIFY(w->player().isPlaying());
         const int second = w->player().pipelineGeneration();
         QTRY_VERIFY_WITH_TIMEOUT(w->player().pipelineGeneration() != second, 10000);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 1);
         // The list file is not rewritten by advancing.
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({a, a}));
     }
@@ -143,15 +143,15 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
         const int first = w->player().pipelineGeneration();
         QTRY_VERIFY_WITH_TIMEOUT(w->player().pipelineGeneration() != first, 10000);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 0);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 0);
         QVERIFY(w->player().isOpen());
     }
 
     void endOfStreamWithEmptyListClearsTheGraph()
     {
         auto w = m_fx->create({fixturePath("clip_b.mp4")});
-        w->controls().ComboBox1->clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->controls().Timer1->isActive(), 10000);
+        w->controls().playlistBox->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->controls().positionTimer->isActive(), 10000);
         // Emptied, not released.
         QCOMPARE(w->player().state(), media::PlayerState::Empty);
         for (int i = 0; i < 3; ++i)
@@ -207,8 +207,8 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Space);
         QVERIFY(!w->player().isPlaying());
         // A click on the picture toggles too.
-        QTest::mouseClick(w->controls().Panel_Video, Qt::LeftButton, {},
-                          w->controls().Panel_Video->rect().center());
+        QTest::mouseClick(w->controls().videoPanel, Qt::LeftButton, {},
+                          w->controls().videoPanel->rect().center());
         QVERIFY(w->player().isPlaying());
     }
 
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QTest::keyClick(w.get(), Qt::Key_Space);
         QVERIFY(!w->player().isPlaying());
         QTest::keyClick(w.get(), Qt::Key_Backspace);
-        QCOMPARE(w->controls().knbOnryo->Position(), 0);
+        QCOMPARE(w->controls().volumeDial->Position(), 0);
         QTRY_VERIFY(w->isMinimized());
     }
 
@@ -236,7 +236,7 @@ private Q_SLOTS:
         auto w = stoppedOnClip();
         w->player().seek(1.0);
         const QPoint at =
-            w->controls().Panel_Video->mapTo(w.get(), QPoint(10, w->controls().Panel_Video->height() + dy));
+            w->controls().videoPanel->mapTo(w.get(), QPoint(10, w->controls().videoPanel->height() + dy));
         QWidget* under = w->childAt(at);
         QVERIFY(under);
         // A backward turn (negative delta) steps forward.
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         auto w = stoppedOnClip();
         QWidget* under =
-            w->childAt(w->controls().Panel_Video->mapTo(w.get(), w->controls().Panel_Video->rect().center()));
+            w->childAt(w->controls().videoPanel->mapTo(w.get(), w->controls().videoPanel->rect().center()));
         QVERIFY(under);
         const QPoint local = under->rect().center();
         sendWheel(under, local, -120, Qt::AltModifier);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         sendWheel(under, local, 240, Qt::ControlModifier);
         QTRY_COMPARE(shownFrame(w.get()), 4);
         // Over the playlist box it does not step.
-        sendWheel(w->controls().ComboBox1, w->controls().ComboBox1->rect().center(), 120);
+        sendWheel(w->controls().playlistBox, w->controls().playlistBox->rect().center(), 120);
         QCOMPARE(shownFrame(w.get()), 4);
     }
 
@@ -267,25 +267,25 @@ private Q_SLOTS:
         auto w = m_fx->create({fixturePath("clip720.mp4")});
         w->resize(900, 900); // a tall panel: letterboxing leaves bars above and below
         auto* video = w->player().videoWidget();
-        QTRY_COMPARE(video->size(), w->controls().Panel_Video->size());
+        QTRY_COMPARE(video->size(), w->controls().videoPanel->size());
         // The bars come once the stream's size is known (its first frame, on a streaming thread).
         QTRY_VERIFY2(w->player().pictureRect().height() < video->height() - 50,
                      qPrintable(QString::number(w->player().pictureRect().height())));
         const QRect boxed = w->player().pictureRect();
         QCOMPARE(qRound(double(boxed.width()) / boxed.height() * 9), 16);
-        w->controls().tbAspect->click();
-        QVERIFY(!w->controls().CheckBox_KeepAspect->isChecked());
+        w->controls().keepAspectButton->click();
+        QVERIFY(!w->controls().keepAspectAction->isChecked());
         QCOMPARE(w->player().pictureRect(), video->rect());
         // The menu item mirrors the button and flips it back.
         w->prepareContextMenu();
-        QVERIFY(!w->controls().pmAspectSel->isChecked());
-        w->controls().pmAspectSel->trigger();
-        QVERIFY(w->controls().CheckBox_KeepAspect->isChecked());
+        QVERIFY(!w->controls().keepAspectItem->isChecked());
+        w->controls().keepAspectItem->trigger();
+        QVERIFY(w->controls().keepAspectAction->isChecked());
         QCOMPARE(w->player().pictureRect(), boxed);
         // The state survives a new graph.
-        w->controls().tbAspect->click();
+        w->controls().keepAspectButton->click();
         w->playCurrentEntry();
-        QCOMPARE(w->player().pictureRect(), w->controls().Panel_Video->rect());
+        QCOMPARE(w->player().pictureRect(), w->controls().videoPanel->rect());
     }
 
     void stormsAndOutOfRangeSeeksLeavePlaybackSound()
@@ -295,7 +295,7 @@ private Q_SLOTS:
         w->player().seek(-5.0);
         w->player().seek(w->player().duration() + 10.0);
         QWidget* under =
-            w->childAt(w->controls().Panel_Video->mapTo(w.get(), w->controls().Panel_Video->rect().center()));
+            w->childAt(w->controls().videoPanel->mapTo(w.get(), w->controls().videoPanel->rect().center()));
         QVERIFY(under);
         for (int i = 0; i < 200; ++i)
             sendWheel(under, under->rect().center(), i % 2 ? 120 : -120);
@@ -317,8 +317,8 @@ private Q_SLOTS:
         auto w = m_fx->create();
         w->captureController().setMode(capture::Mode::VideoRenderer);
         w->prepareContextMenu();
-        QCOMPARE(w->controls().pmSelectVMR->title(), QStringLiteral("VIDEO"));
-        QVERIFY(w->controls().pmAspectSel->isChecked());
+        QCOMPARE(w->controls().contextCaptureModeMenu->title(), QStringLiteral("VIDEO"));
+        QVERIFY(w->controls().keepAspectItem->isChecked());
     }
 };
 

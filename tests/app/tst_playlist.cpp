@@ -37,7 +37,7 @@ private:
     {
         m_fx->writeFile(m_fx->listPath(), WindowFixture::listBytes({A, B, C}));
         auto w = m_fx->create({}, false);
-        w->controls().ComboBox1->setCurrentIndex(selected);
+        w->controls().playlistBox->setCurrentIndex(selected);
         w->playCurrentEntry();
         return w;
     }
@@ -79,9 +79,9 @@ private Q_SLOTS:
         const int generation = w->player().pipelineGeneration();
         const media::PlayerState state = w->player().state();
         forgetListFile();
-        (up ? w->controls().tbUehe : w->controls().tbSitahe)->click();
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), after);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), selectedAfter);
+        (up ? w->controls().moveUpButton : w->controls().moveDownButton)->click();
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), after);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), selectedAfter);
         QCOMPARE(listWritten(), written);
         if (written)
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes(after));
@@ -89,9 +89,9 @@ private Q_SLOTS:
         QCOMPARE(w->player().pipelineGeneration(), generation);
         QCOMPARE(w->player().state(), state);
         // The context menu's items do the same.
-        (up ? w->controls().pmSitahe : w->controls().pmUehe)->trigger();
+        (up ? w->controls().moveDownItem : w->controls().moveUpItem)->trigger();
         if (written)
-            QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, B, C}));
+            QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList({A, B, C}));
     }
 
     void commandsOnAnEmptyListAskNothing()
@@ -114,18 +114,18 @@ private Q_SLOTS:
             ModalWatcher no(QMessageBox::No);
             w->removeEntry();
             QCOMPARE(no.texts, QStringList{B + QStringLiteral("\r\nをリストから外しますが、いいですか？")});
-            QCOMPARE(WindowFixture::items(w->controls().ComboBox1).size(), 3);
+            QCOMPARE(WindowFixture::items(w->controls().playlistBox).size(), 3);
         }
         ModalWatcher yes; // the default button is Yes
         w->removeEntry();
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, C}));
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 1);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList({A, C}));
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 1);
         QCOMPARE(w->player().path(), C);
         QCOMPARE(w->player().state(), media::PlayerState::Playing);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A, C}));
         // Removing the last entry selects the new last one.
-        w->controls().pmSakujo->trigger();
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{A});
+        w->controls().removeItem->trigger();
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{A});
         QCOMPARE(w->player().path(), A);
     }
 
@@ -135,7 +135,7 @@ private Q_SLOTS:
         auto w = m_fx->create();
         ModalWatcher yes;
         w->removeEntry();
-        QCOMPARE(w->controls().ComboBox1->count(), 0);
+        QCOMPARE(w->controls().playlistBox->count(), 0);
         QCOMPARE(w->player().state(), media::PlayerState::Closed);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
         QVERIFY(w->close());
@@ -146,9 +146,9 @@ private Q_SLOTS:
     {
         auto w = withList(0);
         ModalWatcher yes;
-        w->controls().pmAllClear->trigger();
+        w->controls().clearItem->trigger();
         QCOMPARE(yes.texts, QStringList{QStringLiteral("リストを全クリアしますが、いいですか？")});
-        QCOMPARE(w->controls().ComboBox1->count(), 0);
+        QCOMPARE(w->controls().playlistBox->count(), 0);
         QCOMPARE(w->player().state(), media::PlayerState::Closed);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), QByteArray());
     }
@@ -195,13 +195,13 @@ private Q_SLOTS:
         ModalWatcher ok;
         w->addToPlaylist(fixturePath("notmedia.mp4"));
         w->playCurrentEntry();
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
-        const QStringList before = WindowFixture::items(w->controls().ComboBox1);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), -1);
+        const QStringList before = WindowFixture::items(w->controls().playlistBox);
         forgetListFile();
         w->moveEntryUp();
         w->moveEntryDown();
         w->removeEntry();
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), before);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), before);
         QCOMPARE(ok.texts.size(), 1); // the open failure only: removing asked nothing
         QVERIFY(!listWritten());
     }
@@ -210,10 +210,10 @@ private Q_SLOTS:
     {
         auto w = m_fx->create({A}, false);
         std::unique_ptr<QMimeData> data(files({B, QDir::tempPath(), C}));
-        QVERIFY(drop(w->controls().Panel_Video, data.get()));
+        QVERIFY(drop(w->controls().videoPanel, data.get()));
         // Folders pass through like files.
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({A, B, QDir::tempPath(), C}));
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), 3);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList({A, B, QDir::tempPath(), C}));
+        QCOMPARE(w->controls().playlistBox->currentIndex(), 3);
         QCOMPARE(w->player().path(), C);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
                  WindowFixture::listBytes({A, B, QDir::tempPath(), C}));
@@ -227,13 +227,13 @@ private Q_SLOTS:
             many << m_fx->dir() + QStringLiteral("gone%1.mp4").arg(i);
         std::unique_ptr<QMimeData> data(files(many));
         ModalWatcher ok;
-        QVERIFY(drop(w->controls().Panel_Video, data.get()));
+        QVERIFY(drop(w->controls().videoPanel, data.get()));
         // The last one does not exist: one message, and it leaves list and file together.
         QCOMPARE(ok.texts.size(), 1);
-        QCOMPARE(w->controls().ComboBox1->count(), 300);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), -1);
+        QCOMPARE(w->controls().playlistBox->count(), 300);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), -1);
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()),
-                 WindowFixture::listBytes(WindowFixture::items(w->controls().ComboBox1)));
+                 WindowFixture::listBytes(WindowFixture::items(w->controls().playlistBox)));
     }
 
     void entryDeletedFromDiskWhileListed()
@@ -244,10 +244,10 @@ private Q_SLOTS:
         auto w = m_fx->create({copy, B}, false);
         QVERIFY(QFile::remove(copy));
         ModalWatcher ok;
-        w->controls().ComboBox1->setCurrentIndex(0);
+        w->controls().playlistBox->setCurrentIndex(0);
         w->entryChosen();
         QCOMPARE(ok.texts.size(), 1);
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{B});
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{B});
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({B}));
     }
 
@@ -256,11 +256,11 @@ private Q_SLOTS:
         auto w = m_fx->create({A}, false);
         QMimeData text;
         text.setText(QStringLiteral("just some text"));
-        QVERIFY(!drop(w->controls().Panel_Video, &text));
+        QVERIFY(!drop(w->controls().videoPanel, &text));
         QMimeData web;
         web.setUrls({QUrl(QStringLiteral("https://example.org/video.mp4"))});
-        QVERIFY(!drop(w->controls().Panel_Video, &web));
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{A});
+        QVERIFY(!drop(w->controls().videoPanel, &web));
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{A});
     }
 
     void dropTargetLifecycle()

@@ -135,7 +135,7 @@ private Q_SLOTS:
         QVERIFY2(recorder.started(), recorder.errors().constData());
 
         auto w = m_fx->create({fixturePath(file)});
-        Knob* rate = w->controls().knbSokudo;
+        Knob* rate = w->controls().rateDial;
         QVERIFY(w->player().isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > 1.0 && soundNow(recorder), 15000);
 
@@ -176,10 +176,10 @@ private Q_SLOTS:
                     w->rateDialWheel(-120);
                 break;
             case Change::BarClickPlaying:
-                w->progressBarPressed(Qt::LeftButton, w->controls().ProgressBar1->width() / 2);
+                w->progressBarPressed(Qt::LeftButton, w->controls().seekProgressBar->width() / 2);
                 break;
             case Change::BarClickPausedPlay:
-                w->progressBarPressed(Qt::LeftButton, w->controls().ProgressBar1->width() / 3);
+                w->progressBarPressed(Qt::LeftButton, w->controls().seekProgressBar->width() / 3);
                 QTest::keyClick(w.get(), Qt::Key_Space);
                 break;
             case Change::StepThenPlay:

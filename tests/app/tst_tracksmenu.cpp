@@ -41,8 +41,8 @@ int textShown(MainWindow* w)
 // The menu as the user opens it.
 QMenu* openedMenu(MainWindow* w, const char* name)
 {
-    Q_EMIT w->controls().pMenuMain->aboutToShow();
-    return w->controls().pMenuMain->findChild<QMenu*>(QLatin1String(name));
+    Q_EMIT w->controls().contextMenu->aboutToShow();
+    return w->controls().contextMenu->findChild<QMenu*>(QLatin1String(name));
 }
 
 QStringList captions(const QMenu* menu)
@@ -108,21 +108,21 @@ private Q_SLOTS:
         QVERIFY(w->player().isOpen());
 
         QStringList items;
-        for (const QAction* a : w->controls().pMenuMain->actions())
+        for (const QAction* a : w->controls().contextMenu->actions())
             items << (a->menu() ? a->menu()->objectName() : a->objectName());
         QCOMPARE(items, (QStringList{"pmOpen",      "pmPlay",   "pmPause",  "pmStop",         "N3",
                                      "pmUehe",      "pmSitahe", "pmSakujo", "pmAllClear",     "N4",
                                      "pmSelectVMR", "pmSave",   "N1",       "pmFull",         "pmAspectSel",
                                      "N2",          "pmAbout",  "N5",       "pmenuSubtitles", "pmenuAudio"}));
-        QCOMPARE(w->controls().pmenuSubtitles->title(), QStringLiteral("字幕"));
-        QCOMPARE(w->controls().pmenuAudio->title(), QStringLiteral("音声"));
+        QCOMPARE(w->controls().subtitlesMenu->title(), QStringLiteral("字幕"));
+        QCOMPARE(w->controls().audioMenu->title(), QStringLiteral("音声"));
 
         // Tags arrive with the streams' first data.
         QTRY_COMPARE(captions(openedMenu(w.get(), "pmenuSubtitles")), subtitles);
         QTRY_COMPARE(captions(openedMenu(w.get(), "pmenuAudio")), audio);
-        QCOMPARE(checked(w->controls().pmenuSubtitles), subtitleChecked);
-        QCOMPARE(checked(w->controls().pmenuAudio), audioChecked);
-        QCOMPARE(w->controls().pmenuAudio->isEnabled(), !audio.isEmpty());
+        QCOMPARE(checked(w->controls().subtitlesMenu), subtitleChecked);
+        QCOMPARE(checked(w->controls().audioMenu), audioChecked);
+        QCOMPARE(w->controls().audioMenu->isEnabled(), !audio.isEmpty());
     }
 
     // A choice shows at once where the file is, holds (also in full screen) and ends with the
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY(textShown(w.get()) > 200);
 
         // In full screen the text is over the picture, at the picture's scale.
-        w->controls().acFull->trigger();
+        w->controls().fullScreenAction->trigger();
         QWidget* v = videoWindow(w.get());
         QTRY_COMPARE(v->geometry(), w->screen()->geometry());
         QTRY_VERIFY(textShown(w.get()) > 800);
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(checked(openedMenu(w.get(), "pmenuAudio")), QStringLiteral("2: ja"));
 
         // The next file starts with its own defaults.
-        QVERIFY(w->player().open(mkv, w->controls().Panel_Video, true));
+        QVERIFY(w->player().open(mkv, w->controls().videoPanel, true));
         QTRY_COMPARE(checked(openedMenu(w.get(), "pmenuAudio")), QStringLiteral("1: en"));
         QTRY_COMPARE(checked(openedMenu(w.get(), "pmenuSubtitles")), QStringLiteral("2: ja (Japanese)"));
     }
@@ -231,7 +231,7 @@ private Q_SLOTS:
         showAt(w.get(), 1.05);
         QTRY_VERIFY(textShown(w.get()) > 200);
 
-        w->controls().acSave->trigger();
+        w->controls().captureAction->trigger();
         const CaptureWindow* form = w->captureController().captureWindow();
         QTRY_VERIFY(form->isVisible());
         const QImage captured = form->Image1->picture();

@@ -137,8 +137,8 @@ private Q_SLOTS:
             if (key)
                 QTest::keyClick(w.get(), Qt::Key(key));
             else
-                QTest::mouseClick(w->controls().Panel_Video, Qt::LeftButton, {},
-                                  w->controls().Panel_Video->rect().center());
+                QTest::mouseClick(w->controls().videoPanel, Qt::LeftButton, {},
+                                  w->controls().videoPanel->rect().center());
             QVERIFY(!w->player().isPlaying());
             const int captured = capturedFrame(w.get());
             QTRY_COMPARE(shownFrame(w.get()), captured);
@@ -169,13 +169,13 @@ private Q_SLOTS:
                 QTest::qWait(200);
                 w->rateDialWheel(-120);
             }
-            QCOMPARE(w->controls().knbSokudo->Position(), 1);
+            QCOMPARE(w->controls().rateDial->Position(), 1);
             QTest::qWait(200);
-            QTest::keyClick(w->controls().knbSokudo, Qt::Key_End);
-            QCOMPARE(w->controls().knbSokudo->Position(), 50);
+            QTest::keyClick(w->controls().rateDial, Qt::Key_End);
+            QCOMPARE(w->controls().rateDial->Position(), 50);
             QVERIFY2(playsOn(w.get(), 30), "at 5.0x");
-            QTest::mouseClick(w->controls().knbSokudo, Qt::MiddleButton);
-            QCOMPARE(w->controls().knbSokudo->Position(), 10);
+            QTest::mouseClick(w->controls().rateDial, Qt::MiddleButton);
+            QCOMPARE(w->controls().rateDial->Position(), 10);
             QVERIFY2(playsOn(w.get(), 10), "at 1.0x");
         }
     }
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shownFrame(w.get()) >= 5);
         for (int round = 0; round < 3; ++round) {
             for (int p : {11, 9, 8, 5, 1, 50, 10, 1, 50, 3, 10})
-                w->controls().knbSokudo->setPosition(p);
+                w->controls().rateDial->setPosition(p);
             QVERIFY(playsOn(w.get(), 10));
         }
     }
@@ -257,23 +257,23 @@ private Q_SLOTS:
                 w->play();
                 break;
             case 3:
-                w->progressBarPressed(Qt::LeftButton, (i * 37) % w->controls().ProgressBar1->width());
+                w->progressBarPressed(Qt::LeftButton, (i * 37) % w->controls().seekProgressBar->width());
                 break;
             case 5:
-                w->controls().TrackBar1->setSliderDown(true);
-                w->controls().TrackBar1->setValue((i * 7) % 50);
-                w->controls().TrackBar1->setValue((i * 7 + 1) % 50);
-                w->controls().TrackBar1->setSliderDown(false);
+                w->controls().seekSlider->setSliderDown(true);
+                w->controls().seekSlider->setValue((i * 7) % 50);
+                w->controls().seekSlider->setValue((i * 7 + 1) % 50);
+                w->controls().seekSlider->setSliderDown(false);
                 break;
             case 7:
-                w->controls().knbSokudo->setPosition(i % 2 ? 20 : 10);
+                w->controls().rateDial->setPosition(i % 2 ? 20 : 10);
                 break;
             default:
                 QTest::keyClick(w.get(), Qt::Key(keys[i % keys.size()].first), keys[i % keys.size()].second);
             }
             QTest::qWait(i % 4 * 15);
         }
-        w->controls().knbSokudo->setPosition(10);
+        w->controls().rateDial->setPosition(10);
         if (!w->player().isPlaying())
             QTest::keyClick(w.get(), Qt::Key_Space);
         QVERIFY(w->player().isPlaying());

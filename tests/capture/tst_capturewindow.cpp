@@ -378,7 +378,7 @@ private Q_SLOTS:
         w->stop();
         w->player().seek(2.0);
         w->move(40, 30);
-        w->controls().acSave->trigger();
+        w->controls().captureAction->trigger();
         const CaptureWindow* form = w->captureController().captureWindow();
         QVERIFY(form->isVisible());
         QCOMPARE(form->pos(), w->pos());
@@ -390,7 +390,7 @@ private Q_SLOTS:
     {
         WindowFixture fx;
         auto w = fx.create();
-        w->controls().acSave->trigger();
+        w->controls().captureAction->trigger();
         const CaptureWindow* form = w->captureController().captureWindow();
         QVERIFY(!form->isVisible());
         QVERIFY(form->StatusBar1->currentMessage().isEmpty());
@@ -419,16 +419,16 @@ private Q_SLOTS:
         WindowFixture fx;
         auto w = fx.create();
         QCOMPARE(w->captureController().mode(), capture::Mode::Vmr9);
-        QCOMPARE(w->controls().tbSelect->text(), QStringLiteral("VMR9"));
+        QCOMPARE(w->controls().captureModeButton->text(), QStringLiteral("VMR9"));
         if (mode == 0)
-            w->controls().pmMedia->trigger();
+            w->controls().mediaDetectorModeItem->trigger();
         w->findChild<QAction*>(item)->trigger();
         QCOMPARE(w->captureController().mode(), capture::Mode(mode));
-        QCOMPARE(w->controls().tbSelect->text(), caption);
+        QCOMPARE(w->controls().captureModeButton->text(), caption);
         if (contextMenu)
-            QCOMPARE(w->controls().pmSelectVMR->title(), caption);
+            QCOMPARE(w->controls().contextCaptureModeMenu->title(), caption);
         else
-            QCOMPARE(w->controls().pmSelectVMR->title(), QStringLiteral("画像キャプチャー形式"));
+            QCOMPARE(w->controls().contextCaptureModeMenu->title(), QStringLiteral("画像キャプチャー形式"));
     }
 };
 

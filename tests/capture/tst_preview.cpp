@@ -14,7 +14,7 @@ namespace {
 
 QPoint barPoint(MainWindow* w, int x, int y = 10)
 {
-    return w->controls().ProgressBar1->mapToGlobal(QPoint(x, y));
+    return w->controls().seekProgressBar->mapToGlobal(QPoint(x, y));
 }
 
 void enterBar(MainWindow* w, int x)
@@ -22,7 +22,7 @@ void enterBar(MainWindow* w, int x)
     const QPoint global = barPoint(w, x);
     QCursor::setPos(global);
     QEnterEvent enter(QPointF(x, 10), QPointF(x, 10), QPointF(global));
-    QCoreApplication::sendEvent(w->controls().ProgressBar1, &enter);
+    QCoreApplication::sendEvent(w->controls().seekProgressBar, &enter);
 }
 
 void moveOnBar(MainWindow* w, int x, int y = 10)
@@ -31,7 +31,7 @@ void moveOnBar(MainWindow* w, int x, int y = 10)
     QCursor::setPos(global);
     QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(global), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w->controls().ProgressBar1, &move);
+    QCoreApplication::sendEvent(w->controls().seekProgressBar, &move);
 }
 
 // One row per capture mode, by the name the mode button shows.
@@ -46,7 +46,7 @@ void captureModeRows()
 void leaveBar(MainWindow* w)
 {
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(w->controls().ProgressBar1, &leave);
+    QCoreApplication::sendEvent(w->controls().seekProgressBar, &leave);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ private Q_SLOTS:
         // After the window's creation, which sets mode 0.
         w->captureController().setMode(capture::Mode(mode));
         QVERIFY(w->player().isOpen());
-        const int width = w->controls().ProgressBar1->width();
+        const int width = w->controls().seekProgressBar->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
         QCOMPARE(m_preview->LastGrabTime, 0.0);
@@ -127,7 +127,7 @@ private Q_SLOTS:
         m_preview = w->captureController().preview();
         w->captureController().setMode(capture::Mode(mode));
         QVERIFY(w->player().isOpen());
-        const int width = w->controls().ProgressBar1->width();
+        const int width = w->controls().seekProgressBar->width();
         enterBar(w.get(), width / 2);
         QVERIFY(m_preview->isVisible());
         for (int x : {width / 3, width / 3 + 1, width / 8, width - 2}) {
@@ -170,8 +170,8 @@ private Q_SLOTS:
         QFETCH(int, x);
         auto w = m_fx->create({fixturePath("long200.mp4")});
         m_preview = w->captureController().preview();
-        w->controls().ProgressBar1->setFixedWidth(759);
-        QTRY_COMPARE(w->controls().ProgressBar1->width(), 759);
+        w->controls().seekProgressBar->setFixedWidth(759);
+        QTRY_COMPARE(w->controls().seekProgressBar->width(), 759);
         enterBar(w.get(), 500);
         const double duration = w->player().duration();
         QVERIFY(qAbs(duration - 200.0) < 0.1);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(w->player().path(), fixturePath("clip_b.mp4"));
         moveOnBar(w.get(), 200);
         QCOMPARE(m_preview->Image2->picture().size(), QSize(640, 360));
-        QCOMPARE(shown(), frameAt(w->player().duration() * 200.0 / w->controls().ProgressBar1->width()));
+        QCOMPARE(shown(), frameAt(w->player().duration() * 200.0 / w->controls().seekProgressBar->width()));
     }
 
     // The playing file removed from disk: the grab fails quietly, the last frame stays.

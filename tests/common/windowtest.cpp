@@ -44,7 +44,7 @@ int shownFrame(MainWindow* w)
     if (!video || !video->isVisible())
         return -1;
     const QRect picture = w->player().pictureRect().translated(video->pos());
-    return readBarcode(w->controls().Panel_Video->grab().toImage(), picture);
+    return readBarcode(w->controls().videoPanel->grab().toImage(), picture);
 }
 
 double position(MainWindow* w)

@@ -67,39 +67,39 @@ private:
         case Before::OpenDialog: {
             // The dialog runs its own loop; it is closed from inside it.
             ModalCloser dialog;
-            click(ui.tbOpen);
+            click(ui.openButton);
             QTRY_VERIFY_NO_RETURN(dialog.seen && !QApplication::activeModalWidget());
             break;
         }
         case Before::ContextMenu:
-            click(ui.Panel_Video, "3");
-            QTRY_VERIFY_NO_RETURN(ui.pMenuMain->isVisible());
+            click(ui.videoPanel, "3");
+            QTRY_VERIFY_NO_RETURN(ui.contextMenu->isVisible());
             key("Escape");
-            QTRY_VERIFY_NO_RETURN(!ui.pMenuMain->isVisible());
+            QTRY_VERIFY_NO_RETURN(!ui.contextMenu->isVisible());
             break;
         case Before::CaptureModeMenu: {
             // The button's menu runs its own loop; Escape is pressed from inside it.
             bool seen = false;
             QTimer closer;
             connect(&closer, &QTimer::timeout, [&] {
-                if (ui.pmenuVMR->isVisible() && !seen) {
+                if (ui.captureModeMenu->isVisible() && !seen) {
                     seen = true;
                     key("Escape");
                 }
             });
             closer.start(10);
-            click(ui.tbSelect);
-            QTRY_VERIFY_NO_RETURN(seen && !ui.pmenuVMR->isVisible());
+            click(ui.captureModeButton);
+            QTRY_VERIFY_NO_RETURN(seen && !ui.captureModeMenu->isVisible());
             break;
         }
         case Before::FullScreen: {
             QWidget* v = w->player().videoWidget();
-            ui.acFull->trigger();
+            ui.fullScreenAction->trigger();
             QTRY_VERIFY_NO_RETURN(v->isWindow() && v->isActiveWindow());
             key("Escape");
             QTRY_VERIFY_NO_RETURN(!v->isWindow());
             // openbox does not hand the keyboard back by itself; the user clicks the window.
-            click(ui.stBar1);
+            click(ui.statusLine);
             break;
         }
         }
@@ -118,7 +118,7 @@ private:
     static bool onToolBar(const MainWindow* w, const QWidget* widget)
     {
         return widget && qobject_cast<const QAbstractButton*>(widget) &&
-               w->controls().ToolBar1->isAncestorOf(widget);
+               w->controls().toolBar->isAncestorOf(widget);
     }
 
     // Every widget the keyboard's focus reaches by Tab, in order, from where it is now.
@@ -175,7 +175,7 @@ private Q_SLOTS:
             QVERIFY2(!onToolBar(w.get(), widget), qPrintable(describe(widget)));
         // A click on 上へ (a button without a dialog) leaves the focus where it was.
         QWidget* before = QApplication::focusWidget();
-        const QPoint p = w->controls().tbUehe->mapToGlobal(w->controls().tbUehe->rect().center());
+        const QPoint p = w->controls().moveUpButton->mapToGlobal(w->controls().moveUpButton->rect().center());
         xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
         settleKeys();
         QCOMPARE(QApplication::focusWidget(), before);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         key("space");
         settleKeys();
         QVERIFY(!dialog.seen);
-        QCOMPARE(w->controls().ComboBox1->count(), 0);
+        QCOMPARE(w->controls().playlistBox->count(), 0);
     }
 
     // Wherever the focus is, Space only toggles play/pause: it neither presses a button (no
@@ -202,7 +202,7 @@ private Q_SLOTS:
         ModalCloser dialog;
         QList<QWidget*> ring = tabRing();
         ring.prepend(nullptr); // the focus where it is after the ring: wherever Tab left it
-        QVERIFY(ring.contains(w->controls().ComboBox1));
+        QVERIFY(ring.contains(w->controls().playlistBox));
         for (QWidget* widget : std::as_const(ring)) {
             if (widget)
                 widget->setFocus(Qt::TabFocusReason);
@@ -211,7 +211,7 @@ private Q_SLOTS:
             settleKeys();
             QVERIFY2(!w->player().isPlaying(), qPrintable(at));
             QVERIFY2(!dialog.seen, qPrintable(at));
-            QVERIFY2(!w->controls().ComboBox1->view()->isVisible(), qPrintable(at));
+            QVERIFY2(!w->controls().playlistBox->view()->isVisible(), qPrintable(at));
             // Paused where it was, not stopped and rewound.
             QVERIFY2(position(w.get()) > 0.2, qPrintable(at));
             key("space");
@@ -224,16 +224,16 @@ private Q_SLOTS:
     {
         auto w = start({fixturePath("long200.mp4")});
         QTRY_VERIFY(w->player().isPlaying());
-        w->controls().ComboBox1->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->controls().ComboBox1));
+        w->controls().playlistBox->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->controls().playlistBox));
         key("space");
         settleKeys();
         QVERIFY(!w->player().isPlaying());
-        QVERIFY(!w->controls().ComboBox1->view()->isVisible());
+        QVERIFY(!w->controls().playlistBox->view()->isVisible());
         key("alt+Down");
-        QTRY_VERIFY(w->controls().ComboBox1->view()->isVisible());
+        QTRY_VERIFY(w->controls().playlistBox->view()->isVisible());
         key("Escape");
-        QTRY_VERIFY(!w->controls().ComboBox1->view()->isVisible());
+        QTRY_VERIFY(!w->controls().playlistBox->view()->isVisible());
     }
 
     // The keys a list takes as a choice reach neither the style list nor the playlist unless the
@@ -260,19 +260,19 @@ private Q_SLOTS:
         auto w = start();
         const MainWindowControls& ui = w->controls();
         QTRY_VERIFY(w->player().isPlaying());
-        ui.ComboBox1->setCurrentIndex(1);
+        ui.playlistBox->setCurrentIndex(1);
         const QString theme = w->themes().activeStyleName();
         QCOMPARE(theme, ThemeManager::styleNames().at(3));
         goThrough(w.get(), before);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.TrackBar1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.seekSlider));
         for (const char* name : {"Down", "Down", "End", "Up", "Home", "Prior", "Next"})
             key(name);
         settleKeys();
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.TrackBar1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.seekSlider));
         QCOMPARE(w->themes().activeStyleName(), theme);
-        QCOMPARE(ui.cbxStyle->currentIndex(), 3);
-        QCOMPARE(ui.ComboBox1->currentIndex(), 1);
-        QVERIFY(!ui.cbxStyle->view()->isVisible() && !ui.ComboBox1->view()->isVisible());
+        QCOMPARE(ui.styleList->currentIndex(), 3);
+        QCOMPARE(ui.playlistBox->currentIndex(), 1);
+        QVERIFY(!ui.styleList->view()->isVisible() && !ui.playlistBox->view()->isVisible());
         QVERIFY(w->close());
         QCOMPARE(storedStyle(), 3);
     }
@@ -288,7 +288,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, byClick);
         auto w = start({fixturePath("clip720.mp4")});
-        QComboBox* box = w->controls().cbxStyle;
+        QComboBox* box = w->controls().styleList;
         if (byClick) {
             click(box);
             QTRY_VERIFY(box->view()->isVisible());
@@ -319,7 +319,7 @@ private Q_SLOTS:
         auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(w->player().isPlaying());
         w->pause();
-        Knob* dial = w->controls().knbOnryo;
+        Knob* dial = w->controls().volumeDial;
         const QPoint face = dial->mapToGlobal(dial->rect().center() + QPoint(0, -12));
         xwin::xdotool({"mousemove", QString::number(face.x()), QString::number(face.y()), "click", "1"});
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dial));
@@ -338,12 +338,12 @@ private Q_SLOTS:
         auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(w->player().isPlaying());
         QWidget* v = w->player().videoWidget();
-        w->controls().acFull->trigger();
+        w->controls().fullScreenAction->trigger();
         QTRY_VERIFY(v->isWindow() && v->isVisible());
         QTRY_COMPARE(xwin::outerRect(v), v->screen()->geometry());
         // Well outside where the panel lies in the window.
         const QPoint p = v->screen()->geometry().bottomRight() - QPoint(100, 100);
-        QVERIFY(!w->controls().Panel_Video->rect().contains(w->controls().Panel_Video->mapFromGlobal(p)));
+        QVERIFY(!w->controls().videoPanel->rect().contains(w->controls().videoPanel->mapFromGlobal(p)));
         for (const bool expected : {false, true}) {
             xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
             QTRY_COMPARE(w->player().isPlaying(), expected);

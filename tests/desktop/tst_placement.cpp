@@ -239,7 +239,7 @@ private Q_SLOTS:
         auto w = start({fixturePath("clip720.mp4")});
         QTRY_VERIFY(w->player().isOpen());
         xwin::xdotool({"mousemove", "100", "100"});
-        const QProgressBar* bar = w->controls().ProgressBar1;
+        const QProgressBar* bar = w->controls().seekProgressBar;
         const QPoint target = bar->mapToGlobal(QPoint(bar->width() - fromRight, bar->height() / 2));
         xwin::xdotool({"mousemove", QString::number(target.x() - 40), QString::number(target.y())});
         xwin::xdotool({"mousemove", QString::number(target.x()), QString::number(target.y())});

@@ -36,7 +36,7 @@ private:
     // What does not show in full on the tool bar; empty when everything does.
     static QString hiddenOnToolBar(const MainWindow* w)
     {
-        const QToolBar* bar = w->controls().ToolBar1;
+        const QToolBar* bar = w->controls().toolBar;
         QStringList problems;
         for (QAction* action : bar->actions()) {
             const QWidget* item = bar->widgetForAction(action);
@@ -65,7 +65,7 @@ private:
     // The style names that the closed style list cannot show whole; empty when it shows all.
     static QString clippedStyleNames(const MainWindow* w)
     {
-        const QComboBox* box = w->controls().cbxStyle;
+        const QComboBox* box = w->controls().styleList;
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.editable = false;
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void everythingShowsAfterEachChange()
     {
         auto w = startAtDesignedSize(0);
-        QComboBox* box = w->controls().cbxStyle;
+        QComboBox* box = w->controls().styleList;
         // The X server counts device pixels (one screen, at the origin).
         const QPoint p = box->mapToGlobal(box->rect().center()) * box->devicePixelRatioF();
         xwin::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});

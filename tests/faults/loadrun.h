@@ -153,7 +153,7 @@ public:
     // (the frame barcode when `barcoded`, else a known picture size).
     void open(int index, bool barcoded = true)
     {
-        m_window->controls().ComboBox1->setCurrentIndex(index);
+        m_window->controls().playlistBox->setCurrentIndex(index);
         m_window->entryChosen();
         MainWindow* w = m_window.get();
         const bool shown = barcoded ? QTest::qWaitFor([&] { return shownFrame(w) >= 0; })
@@ -166,7 +166,7 @@ public:
     // frame there.
     void hover(int x)
     {
-        QProgressBar* bar = m_window->controls().ProgressBar1;
+        QProgressBar* bar = m_window->controls().seekProgressBar;
         const QPoint local(qBound(0, x, bar->width() - 1), bar->height() / 2);
         const QPoint global = bar->mapToGlobal(local);
         QCursor::setPos(global);

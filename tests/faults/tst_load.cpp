@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         load::Runner runner({fixturePath("long200.mp4")});
         runner.open(0, false);
-        const int width = runner.window()->controls().ProgressBar1->width();
+        const int width = runner.window()->controls().seekProgressBar->width();
         QVERIFY(width > 100);
         // Sweeps across the bar and back, a few pixels a move, so that every move grabs.
         run("hovers", runner, 200, 4, [&](int i) {

@@ -131,7 +131,7 @@ private Q_SLOTS:
         auto w = fx.create();
         QSignalSpy closed(w.get(), &MainWindow::closed);
         StallMeter stalls;
-        w->controls().ComboBox1->setCurrentIndex(0);
+        w->controls().playlistBox->setCurrentIndex(0);
         // The user closes the window while the address is tried: the request waits in the
         // queue like any other until the window gets to it.
         QMetaObject::invokeMethod(w.get(), &QWidget::close, Qt::QueuedConnection);
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(watcher.texts.join(QLatin1Char('\n')), url + QStringLiteral("\rは開けません"));
         QTRY_COMPARE(closed.count(), 1);
         QVERIFY(!w->isVisible());
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{kept});
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{kept});
         QCOMPARE(WindowFixture::readFile(fx.listPath()), WindowFixture::listBytes({kept}));
         QVERIFY(WindowFixture::readFile(fx.iniPath()).contains("[video]"));
         if (mute)

@@ -49,7 +49,7 @@ private:
     {
         WindowFixture::writeFile(m_fx->listPath(), WindowFixture::listBytes(entries));
         auto w = m_fx->create();
-        w->controls().ComboBox1->setCurrentIndex(index);
+        w->controls().playlistBox->setCurrentIndex(index);
         w->playCurrentEntry();
         return w;
     }
@@ -83,9 +83,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(position(w.get()) > killedAt + 1.0, 10000);
         QCOMPARE(w->player().path(), m_media.path("tone10.mp4"));
         // The window answers: a wheel turn on the volume dial reaches the graph.
-        const int level = w->controls().knbOnryo->Position();
+        const int level = w->controls().volumeDial->Position();
         w->volumeDialWheel(-120);
-        QCOMPARE(w->controls().knbOnryo->Position(), level - 5);
+        QCOMPARE(w->controls().volumeDial->Position(), level - 5);
         QCOMPARE(graphVolume(w.get()), volumeForLevel(level - 5));
 
         server = std::make_unique<PulseServer>(env, QStringList{PulseServer::nullSink(2)});
@@ -97,7 +97,7 @@ private Q_SLOTS:
             [&] {
                 if (!tone || tone->finished())
                     tone = Playback::file(fixturePath("tone_left.wav"));
-                return w->controls().pbarVolL->value() >= 45;
+                return w->controls().leftLevelBar->value() >= 45;
             }(),
             30000);
         QTRY_VERIFY_WITH_TIMEOUT(tone->finished(), 10000);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         if (remove) {
             QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{victim + QStringLiteral("\rは開けません")},
                                       10000);
-            QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{next});
+            QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{next});
             QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({next}));
         } else {
             QCOMPARE(w->player().path(), victim);
@@ -164,10 +164,10 @@ private Q_SLOTS:
         QVERIFY(!w->statusText(2).isEmpty());
         server.release();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{url + QStringLiteral("\rは開けません")}, 30000);
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{next});
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{next});
         QCOMPARE(WindowFixture::readFile(m_fx->listPath()), WindowFixture::listBytes({next}));
         QVERIFY(!w->player().isPlaying());
-        QVERIFY(!w->controls().Timer1->isActive());
+        QVERIFY(!w->controls().positionTimer->isActive());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->statusText(i), QString());
         QCOMPARE(watcher.texts.size(), 1);

@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(player("PlaybackStatus").toString(), expected);
         if (methods.first() == "Stop") {
             // As the window's Stop button: back to the start, the seek bar too.
-            QCOMPARE(w->controls().TrackBar1->value(), 0);
+            QCOMPARE(w->controls().seekSlider->value(), 0);
             QVERIFY(player("Position").toLongLong() < Second);
         }
         // The position is read, never announced.
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTRY_COMPARE(w->player().path(), files[entry]);
         QTRY_COMPARE(client().lastChange("Metadata").toMap().value("xesam:url").toString(),
                      QUrl::fromLocalFile(files[entry]).toString());
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), entry);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), entry);
         QVERIFY(w->player().isPlaying());
         const QVariantMap meta = metadata();
         QCOMPARE(meta.value("xesam:title").toString(), QFileInfo(files[entry]).fileName());
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(w->player().position() - expected) < 0.1);
         QVERIFY(qAbs(player("Position").toLongLong() - micros(expected)) < Second / 10);
         // The bars follow on the window's next update.
-        QTRY_COMPARE(w->controls().TrackBar1->value(), int(expected));
+        QTRY_COMPARE(w->controls().seekSlider->value(), int(expected));
         QVERIFY(!w->player().isPlaying());
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         const QStringList files{fixturePath("clip_b.mp4"), fixturePath("clip60.mp4")};
         auto w = start(files);
         w->player().seek(30);
-        QTRY_COMPARE(w->controls().TrackBar1->value(), 30);
+        QTRY_COMPARE(w->controls().seekSlider->value(), 30);
         QTRY_COMPARE(client().seeks.size(), 1);
         callPlayer("Next");
         QTRY_COMPARE(w->player().path(), files[0]);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QFETCH(double, shown);
         auto w = start({fixturePath("clip60.mp4")});
         const bool volume = property == "Volume";
-        Knob* knob = volume ? w->controls().knbOnryo : w->controls().knbSokudo;
+        Knob* knob = volume ? w->controls().volumeDial : w->controls().rateDial;
         QCOMPARE(player(qPrintable(property)).toDouble(), volume ? 0.5 : 1.0);
 
         QCOMPARE(client().set(property, value).type(), QDBusMessage::ReplyMessage);
@@ -331,7 +331,7 @@ private Q_SLOTS:
         auto w = start({fixturePath("clip60.mp4")});
         QCOMPARE(client().set("Rate", 0.0).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY(w->player().isPaused());
-        QCOMPARE(w->controls().knbSokudo->Position(), 10);
+        QCOMPARE(w->controls().rateDial->Position(), 10);
     }
 
     void openUri_data()
@@ -354,11 +354,11 @@ private Q_SLOTS:
         callPlayer("OpenUri", {uri});
         if (entry.isEmpty()) {
             QTRY_COMPARE(boxes.texts.size(), 1);
-            QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{first});
+            QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{first});
             QCOMPARE(w->player().path(), first);
             return;
         }
-        QTRY_COMPARE(WindowFixture::items(w->controls().ComboBox1), (QStringList{first, entry}));
+        QTRY_COMPARE(WindowFixture::items(w->controls().playlistBox), (QStringList{first, entry}));
         QCOMPARE(w->player().path(), entry);
         QVERIFY(w->player().isPlaying());
         QCOMPARE(boxes.texts, QStringList());

@@ -74,7 +74,7 @@ private:
             w->receiveHandOver(&data);
             w->entryChosen(); // the user picks what was handed over
         } else {
-            drop(w->controls().Panel_Video, {url});
+            drop(w->controls().videoPanel, {url});
         }
         return w;
     }
@@ -128,9 +128,9 @@ private Q_SLOTS:
         QVERIFY(answers(w.get()));
         if (!watcher.texts.isEmpty()) {
             QCOMPARE(watcher.texts, QStringList{path + Refused});
-            QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList());
+            QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList());
         } else {
-            QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{path});
+            QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{path});
         }
         // And the window still plays a good file.
         const qsizetype messages = watcher.texts.size();
@@ -184,7 +184,7 @@ private Q_SLOTS:
         auto w = offer(route, path, QUrl::fromLocalFile(path));
         QVERIFY(answers(w.get()));
         QCOMPARE(watcher.texts, QStringList{path + Refused});
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList{A});
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList{A});
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes({A}));
     }
 
@@ -242,13 +242,13 @@ private Q_SLOTS:
             w->receiveHandOver(&data);
         } else {
             w = m_fx->create();
-            QVERIFY(drop(w->controls().Panel_Video, {url, QUrl::fromLocalFile(b)}));
+            QVERIFY(drop(w->controls().videoPanel, {url, QUrl::fromLocalFile(b)}));
             expected << b;
         }
         QVERIFY(answers(w.get()));
         QCOMPARE(watcher.texts, QStringList{message});
         QCOMPARE(watcher.icons.value(0), QMessageBox::Information);
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), expected);
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), expected);
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
         QVERIFY(w->close());
         QCOMPARE(readFile(m_fx->listPath()), WindowFixture::listBytes(expected));
@@ -275,8 +275,8 @@ private Q_SLOTS:
         QVERIFY(answers(w.get()));
         qInfo("start with %d entries: %lld ms to an exposed window (%lld KiB list file)", count, started,
               qlonglong(bytes.size() / 1024));
-        QCOMPARE(w->controls().ComboBox1->count(), count);
-        QCOMPARE(w->controls().ComboBox1->currentIndex(), count - 1);
+        QCOMPARE(w->controls().playlistBox->count(), count);
+        QCOMPARE(w->controls().playlistBox->currentIndex(), count - 1);
         QCOMPARE(w->player().path(), entries.last());
         QCOMPARE(watcher.texts, QStringList());
         // The user moves the last entry up one place, then back: two full writes.
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
                  qPrintable(placed));
         QVERIFY2(w->width() >= 100 && w->height() >= 100, qPrintable(placed));
-        for (const Knob* knob : {w->controls().knbSokudo, w->controls().knbOnryo})
+        for (const Knob* knob : {w->controls().rateDial, w->controls().volumeDial})
             QVERIFY(knob->Position() >= knob->Min() && knob->Position() <= knob->Max());
 
         // The close stores the window's real place.

@@ -289,7 +289,7 @@ private Q_SLOTS:
         const QString b = fixturePath("audio.m4a");
         fx.writeFile(fx.listPath(), WindowFixture::listBytes({a}));
         auto w = fx.create();
-        w->controls().knbOnryo->setPosition(37);
+        w->controls().volumeDial->setPosition(37);
         const QByteArray iniBefore = WindowFixture::readFile(fx.iniPath());
         const QByteArray listBefore = WindowFixture::readFile(fx.listPath());
         const QString folder = fx.dir().chopped(1);
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(WindowFixture::readFile(fx.listPath()), listBefore);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
                  QStringList({QStringLiteral("kinovueCOMBO.txt"), QFileInfo(fx.iniPath()).fileName()}));
-        QCOMPARE(WindowFixture::items(w->controls().ComboBox1), QStringList({a, b}));
+        QCOMPARE(WindowFixture::items(w->controls().playlistBox), QStringList({a, b}));
 
         // Once writing works again, the next close has everything.
         QVERIFY(w->close());

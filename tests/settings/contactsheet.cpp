@@ -40,24 +40,24 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     // Values as while a clip plays, so every control shows its filled state.
-    w.controls().ComboBox1->addItem(QStringLiteral("/home/user/Videos/sample.mp4"));
-    w.controls().ComboBox1->setCurrentIndex(0);
+    w.controls().playlistBox->addItem(QStringLiteral("/home/user/Videos/sample.mp4"));
+    w.controls().playlistBox->setCurrentIndex(0);
     w.setStatusText(0, QStringLiteral("1280x720"));
     w.setStatusText(1, QStringLiteral("0:01:23/0:03:45"));
-    w.controls().knbSokudo->setPosition(15);
-    w.controls().knbOnryo->setPosition(70);
-    w.controls().pbarVolL->setValue(72);
-    w.controls().pbarVolR->setValue(58);
-    w.controls().TrackBar1->setRange(0, 225);
-    w.controls().TrackBar1->setValue(83);
-    w.controls().ProgressBar1->setRange(0, 225);
-    w.controls().ProgressBar1->setValue(83);
+    w.controls().rateDial->setPosition(15);
+    w.controls().volumeDial->setPosition(70);
+    w.controls().leftLevelBar->setValue(72);
+    w.controls().rightLevelBar->setValue(58);
+    w.controls().seekSlider->setRange(0, 225);
+    w.controls().seekSlider->setValue(83);
+    w.controls().seekProgressBar->setRange(0, 225);
+    w.controls().seekProgressBar->setValue(83);
 
     const QStringList names = ThemeManager::styleNames();
     for (int i = 0; i < names.size(); ++i) {
         if (!w.themes().trySetStyle(names[i]))
             return 1;
-        w.controls().cbxStyle->setCurrentIndex(i);
+        w.controls().styleList->setCurrentIndex(i);
         QTest::qWait(50);
         const QString file =
             out.filePath(QStringLiteral("%1 %2.png").arg(i, 2, 10, QLatin1Char('0')).arg(names[i]));

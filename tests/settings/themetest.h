@@ -17,8 +17,8 @@ inline const QString BuiltInData = QStringLiteral(":/themes/themes.json");
 // Picks entry i of the theme list as the user does.
 inline void pick(MainWindow* w, int i)
 {
-    w->controls().cbxStyle->setCurrentIndex(i);
-    Q_EMIT w->controls().cbxStyle->activated(i);
+    w->controls().styleList->setCurrentIndex(i);
+    Q_EMIT w->controls().styleList->activated(i);
 }
 
 // Every message box on screen, whoever opened it.

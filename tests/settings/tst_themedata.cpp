@@ -94,19 +94,19 @@ void TestThemeData::damagedThemeData()
     QCOMPARE(watcher.texts.size(), 1);
     QVERIFY2(watcher.texts.first().contains(path) && watcher.texts.first().contains(says),
              qPrintable(watcher.texts.first()));
-    QCOMPARE(w->controls().cbxStyle->count(), 35);
-    QCOMPARE(w->controls().cbxStyle->currentIndex(), 0);
+    QCOMPARE(w->controls().styleList->count(), 35);
+    QCOMPARE(w->controls().styleList->currentIndex(), 0);
     QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet("Windows"));
 
     const QColor platformWindow = QApplication::palette().color(QPalette::Window);
-    pick(w.get(), w->controls().cbxStyle->findText(broken));
+    pick(w.get(), w->controls().styleList->findText(broken));
     QCOMPARE(watcher.texts.size(), 2);
     QVERIFY2(watcher.texts.last().contains(QStringLiteral("「%1」").arg(broken)),
              qPrintable(watcher.texts.last()));
     QCOMPARE(w->themes().activeStyleName(), QStringLiteral("Windows"));
     QCOMPARE(w->palette().color(QPalette::Window), platformWindow);
     if (!working.isEmpty()) {
-        pick(w.get(), w->controls().cbxStyle->findText(working));
+        pick(w.get(), w->controls().styleList->findText(working));
         QCOMPARE(w->themes().activeStyleName(), working);
         QCOMPARE(watcher.texts.size(), 2);
     }

@@ -47,10 +47,10 @@ void TestThemes::cleanup()
 void TestThemes::firstStartListsEveryTheme()
 {
     auto w = m_fx->create();
-    const QStringList items = WindowFixture::items(w->controls().cbxStyle);
+    const QStringList items = WindowFixture::items(w->controls().styleList);
     QCOMPARE(items.size(), 35);
     QCOMPARE(items.first(), QStringLiteral("Windows"));
-    QCOMPARE(w->controls().cbxStyle->currentIndex(), 0);
+    QCOMPARE(w->controls().styleList->currentIndex(), 0);
     QCOMPARE(w->settings().style, 0);
     QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet("Windows"));
     // Exactly the design's names, each once (the order after "Windows" is ours).
@@ -110,7 +110,7 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
         auto w = m_fx->create();
         OtherWindows others(w.get());
         for (const QString& name : picks) {
-            index = w->controls().cbxStyle->findText(name);
+            index = w->controls().styleList->findText(name);
             pick(w.get(), index);
             QCOMPARE(w->settings().style, index);
             QCOMPARE(w->themes().activeStyleName(), name);
@@ -140,8 +140,8 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
         }
         // The dials and level bars draw with the palette's button shades and selection colour.
         for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Dark})
-            QCOMPARE(w->controls().knbOnryo->palette().color(role).name(), expected.color(role).name());
-        QCOMPARE(w->controls().pbarVolL->palette().color(QPalette::Highlight).name(),
+            QCOMPARE(w->controls().volumeDial->palette().color(role).name(), expected.color(role).name());
+        QCOMPARE(w->controls().leftLevelBar->palette().color(QPalette::Highlight).name(),
                  expected.color(QPalette::Highlight).name());
         QVERIFY(w->close());
     }
@@ -150,7 +150,7 @@ void TestThemes::pickingAThemeRestylesEveryWindowAndIsStored()
 
     // The next start opens in the stored look without a message.
     auto again = m_fx->create();
-    QCOMPARE(again->controls().cbxStyle->currentIndex(), index);
+    QCOMPARE(again->controls().styleList->currentIndex(), index);
     QCOMPARE(again->themes().activeStyleName(), picks.last());
     QCOMPARE(again->palette().color(QPalette::Window),
              again->themes().stylePalette(picks.last())->color(QPalette::Window));
@@ -165,7 +165,7 @@ void TestThemes::pickingTheCurrentEntryDoesNothing()
     QVERIFY(messageBoxes().isEmpty());
     QCOMPARE(w->palette().color(QPalette::Window), before);
 
-    const int carbon = w->controls().cbxStyle->findText(QStringLiteral("Carbon"));
+    const int carbon = w->controls().styleList->findText(QStringLiteral("Carbon"));
     pick(w.get(), carbon);
     closeMessageBoxes();
     const QString sheet = qApp->styleSheet();
@@ -192,7 +192,7 @@ void TestThemes::storedIndexOutsideTheList()
         auto w = m_fx->create();
         QCOMPARE(watcher.texts, QStringList{QStringLiteral("スタイル「」が見つかりません。")});
         QCOMPARE(watcher.captions, QStringList{QStringLiteral("Kinovue")});
-        QCOMPARE(w->controls().cbxStyle->currentIndex(), -1);
+        QCOMPARE(w->controls().styleList->currentIndex(), -1);
         QCOMPARE(w->settings().style, stored);
         QCOMPARE(w->themes().activeStyleName(), QStringLiteral("Windows"));
         QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet("Windows"));
@@ -236,35 +236,35 @@ void TestThemes::videoAndDropSurviveAChange()
     QTRY_COMPARE(shownFrame(w.get()), 0);
     const QWidget* videoWindow = w->player().videoWidget();
 
-    pick(w.get(), w->controls().cbxStyle->findText(QStringLiteral("Windows10 Dark")));
+    pick(w.get(), w->controls().styleList->findText(QStringLiteral("Windows10 Dark")));
     QCOMPARE(w->player().videoWidget(), videoWindow);
     QTRY_COMPARE(shownFrame(w.get()), 0);
     QCOMPARE(messageBoxes().size(), 0);
     // Where no picture covers the panel, its text tells how to get one, not to select it again.
-    QCOMPARE(w->controls().Panel_Video->text(),
+    QCOMPARE(w->controls().videoPanel->text(),
              QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
 
     // The renewed drop target takes files as before.
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(fixturePath("clip_b.mp4"))});
-    const QPoint at = w->controls().Panel_Video->rect().center();
+    const QPoint at = w->controls().videoPanel->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->controls().Panel_Video, &enter);
+    QApplication::sendEvent(w->controls().videoPanel, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->controls().Panel_Video, &dropEvent);
+    QApplication::sendEvent(w->controls().videoPanel, &dropEvent);
     QVERIFY(dropEvent.isAccepted());
-    QCOMPARE(WindowFixture::items(w->controls().ComboBox1),
+    QCOMPARE(WindowFixture::items(w->controls().playlistBox),
              (QStringList{fixturePath("clip720.mp4"), fixturePath("clip_b.mp4")}));
 }
 
 void TestThemes::rapidChangesEndInTheLastPick()
 {
     auto w = m_fx->create();
-    for (int i = 1; i < w->controls().cbxStyle->count(); ++i)
+    for (int i = 1; i < w->controls().styleList->count(); ++i)
         pick(w.get(), i);
     pick(w.get(), 7);
-    const QString name = w->controls().cbxStyle->itemText(7);
+    const QString name = w->controls().styleList->itemText(7);
     QCOMPARE(w->themes().activeStyleName(), name);
     QCOMPARE(w->settings().style, 7);
     QCOMPARE(qApp->styleSheet(), *w->themes().styleSheet(name));
