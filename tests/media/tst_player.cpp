@@ -73,7 +73,8 @@ private Q_SLOTS:
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.last().at(0).value<PlayerState>(), PlayerState::Stopped);
         QCOMPARE(player.path(), fixturePath(fixture));
-        QCOMPARE(player.videoSize(), size);
+        // The stream's shape may reach the renderer a little after the first frame.
+        QTRY_COMPARE(player.videoSize(), size);
         QCOMPARE(player.hasPicture(), !size.isEmpty());
         QVERIFY2(qAbs(player.duration() - duration) < 0.1, qPrintable(QString::number(player.duration())));
         QCOMPARE(player.position(), 0.0);

@@ -68,7 +68,6 @@ Result<void> Player::open(const QString& path, QWidget* panel, bool keepAspect)
     ++m_generation;
     m_path = path;
     m_duration = 0;
-    m_hasPicture = false;
     m_state = PlayerState::Opening;
 
     m_videoRenderer = VideoRenderer::create(VideoRendererKind::Vmr7);
@@ -85,7 +84,6 @@ Result<void> Player::open(const QString& path, QWidget* panel, bool keepAspect)
     m_duration = m_graph->duration();
     for (const QString& file : sidecarSubtitleFiles(path))
         m_graph->addSubtitleFile(file);
-    m_hasPicture = !m_graph->videoSize().isEmpty();
     m_graph->setVolume(m_volume);
     m_graph->setRate(m_rate);
     setState(PlayerState::Stopped);
@@ -98,7 +96,6 @@ void Player::clear()
         return;
     m_graph->clear();
     m_duration = 0;
-    m_hasPicture = false;
     if (m_state != PlayerState::Empty)
         setState(PlayerState::Empty);
 }
@@ -168,7 +165,8 @@ QSize Player::videoSize() const
 
 bool Player::hasPicture() const
 {
-    return isOpen() && m_hasPicture;
+    // Asked of the renderer each time: its stream's size may be known only a little after open.
+    return isOpen() && !videoSize().isEmpty();
 }
 
 void Player::setVolume(long volume)

@@ -168,7 +168,6 @@ private:
     double m_duration = 0.0;
     long m_volume = 0;
     double m_rate = 1.0;
-    bool m_hasPicture = false;
     int m_generation = 0;
 };
 
