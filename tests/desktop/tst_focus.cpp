@@ -98,7 +98,10 @@ private:
             QTRY_VERIFY_NO_RETURN(v->isWindow() && v->isActiveWindow());
             key("Escape");
             QTRY_VERIFY_NO_RETURN(!v->isWindow());
-            // openbox does not hand the keyboard back by itself; the user clicks the window.
+            // openbox does not hand the keyboard back by itself; the user clicks the window, once
+            // the window manager is done with the picture's own (clicked while openbox was still
+            // taking it down, the window got the focus on the server but Qt was never told).
+            QTRY_VERIFY_NO_RETURN(xwin::activeWindow() == w->winId());
             click(ui.statusLine);
             break;
         }

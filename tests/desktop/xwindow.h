@@ -93,6 +93,14 @@ inline QString text(const QRect& r)
 }
 
 // Real pointer and keyboard input through the X server (XTEST), as a user gives it.
+// The window the window manager has made the active one (_NET_ACTIVE_WINDOW), or 0.
+inline unsigned long activeWindow()
+{
+    const QString text = run(QStringLiteral("xprop"), {"-root", "_NET_ACTIVE_WINDOW"});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("# (0x[0-9a-fA-F]+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toULong(nullptr, 16) : 0;
+}
+
 inline void xdotool(const QStringList& arguments)
 {
     QProcess::execute(QStringLiteral("xdotool"), arguments);
