@@ -2,7 +2,7 @@
 // comes back as itself, so that the status line shows the number it always showed.
 #include "capture/grabtext.h"
 #include "platform/media/hresult.h"
-#include "platform/media/stillerrors_p.h"
+#include "platform/media/errorkinds_p.h"
 
 #include <QTest>
 
@@ -44,13 +44,13 @@ private Q_SLOTS:
     void codesSurviveTheirKind()
     {
         QFETCH(HResult, code);
-        QCOMPARE(capture::statusCodeFor(stillErrorKind(code)), qint64(code));
+        QCOMPARE(capture::statusCodeFor(errorKindFor(code)), qint64(code));
     }
 
     // Codes of no kind of their own show as E_FAIL.
     void otherCodesAreFailures()
     {
-        QCOMPARE(capture::statusCodeFor(stillErrorKind(HResult(0x80041234u))), qint64(E_FAIL));
+        QCOMPARE(capture::statusCodeFor(errorKindFor(HResult(0x80041234u))), qint64(E_FAIL));
     }
 };
 

@@ -1,8 +1,8 @@
 #include "platform/media/player.h"
 
 #include "platform/media/bitmap.h"
+#include "platform/media/errorkinds_p.h"
 #include "platform/media/filtergraph.h"
-#include "platform/media/playererrors_p.h"
 #include "platform/media/subtitlefiles.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"

@@ -3,9 +3,9 @@
 #include "platform/media/bitmap.h"
 #include "platform/media/dib_p.h"
 #include "platform/media/dibfile_p.h"
+#include "platform/media/errorkinds_p.h"
 #include "platform/media/errors_p.h"
 #include "platform/media/mediauri_p.h"
-#include "platform/media/stillerrors_p.h"
 
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
@@ -110,7 +110,7 @@ std::vector<ProbeStream> streamsOf(GstDiscovererInfo* info)
 Result<QImage> dibImage(HResult hr, const QByteArray& dib, DibSource source)
 {
     if (failed(hr))
-        return stillFailure(hr);
+        return failureFor(hr);
     std::optional<QImage> image = readDib(dib, source);
     if (!image)
         return failure(ErrorKind::Failed, QStringLiteral("the bitmap reader refused the frame"));
@@ -163,15 +163,20 @@ HResult nativeSize(const gst::SamplePtr& frame, QSize& size)
 
 } // namespace
 
-HResult MediaProbe::Private::nativeDibBytes(double seconds, qint64& bytes)
+HResult MediaProbe::Private::nativeFrame(double seconds, gst::SamplePtr& frame, QSize& size)
 {
     if (!firstVideo())
         return VFW_E_NOT_CONNECTED;
-    gst::SamplePtr frame;
     if (const HResult hr = frameAt(seconds, frame); failed(hr))
         return hr;
+    return nativeSize(frame, size);
+}
+
+HResult MediaProbe::Private::nativeDibBytes(double seconds, qint64& bytes)
+{
+    gst::SamplePtr frame;
     QSize size;
-    if (const HResult hr = nativeSize(frame, size); failed(hr))
+    if (const HResult hr = nativeFrame(seconds, frame, size); failed(hr))
         return hr;
     bytes = dibByteCount(size, 32);
     return S_OK;
@@ -179,13 +184,9 @@ HResult MediaProbe::Private::nativeDibBytes(double seconds, qint64& bytes)
 
 HResult MediaProbe::Private::writeNativeDib(double seconds, QByteArray& dib)
 {
-    if (!firstVideo())
-        return VFW_E_NOT_CONNECTED;
     gst::SamplePtr frame;
-    if (const HResult hr = frameAt(seconds, frame); failed(hr))
-        return hr;
     QSize size;
-    if (const HResult hr = nativeSize(frame, size); failed(hr))
+    if (const HResult hr = nativeFrame(seconds, frame, size); failed(hr))
         return hr;
     // The frame may be another one than the one sized (a time just past the kept frames).
     if (dib.size() < dibByteCount(size, 32))
@@ -228,7 +229,7 @@ Result<void> MediaProbe::open(const QString& path)
 {
     d = std::make_unique<Private>();
     const HResult hr = d->open(path);
-    d->opened = failed(hr) ? Result<void>(stillFailure(hr)) : Result<void>();
+    d->opened = failed(hr) ? Result<void>(failureFor(hr)) : Result<void>();
     return d->opened;
 }
 
@@ -253,7 +254,7 @@ Result<QImage> MediaProbe::frame(double seconds)
 {
     qint64 bytes = 0;
     if (const HResult hr = d->nativeDibBytes(seconds, bytes); failed(hr))
-        return stillFailure(hr);
+        return failureFor(hr);
     QByteArray dib(qsizetype(bytes), Qt::Uninitialized);
     return dibImage(d->writeNativeDib(seconds, dib), dib, DibSource::Renderer);
 }
@@ -262,7 +263,7 @@ Result<QImage> MediaProbe::frame(double seconds, QSize size)
 {
     qint64 bytes = 0;
     if (const HResult hr = d->scaledDibBytes(size, bytes); failed(hr))
-        return stillFailure(hr);
+        return failureFor(hr);
     QByteArray dib(qsizetype(bytes), Qt::Uninitialized);
     return dibImage(d->writeScaledDib(seconds, size, dib), dib, DibSource::MediaDetector);
 }

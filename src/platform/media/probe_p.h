@@ -23,6 +23,8 @@ public:
     // The frame at `seconds` as a packed DIB: at the native size with square pixels, 32-bit
     // (bytes told before the frame is decoded: the first call decodes it); or scaled to `size`,
     // 24-bit (bytes told without decoding anything).
+    // The frame at `seconds` and its native size with square pixels.
+    HResult nativeFrame(double seconds, gst::SamplePtr& frame, QSize& size);
     HResult nativeDibBytes(double seconds, qint64& bytes);
     HResult writeNativeDib(double seconds, QByteArray& dib);
     HResult scaledDibBytes(QSize size, qint64& bytes) const;

@@ -2,9 +2,9 @@
 
 #include "platform/media/bitmap.h"
 #include "platform/media/dibfile_p.h"
+#include "platform/media/errorkinds_p.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/probe_p.h"
-#include "platform/media/stillerrors_p.h"
 #include "platform/media/videorenderer.h"
 #include "platform/media/videowindow.h"
 
@@ -151,7 +151,7 @@ Result<QImage> copyOut(StillFrames& frames, DibSource source, const StillProgres
     progress(StillStep::Sizing, 0);
     qint64 size = 0;
     if (const HResult hr = frames.imageSize(size); failed(hr))
-        return stillFailure(hr);
+        return failureFor(hr);
     if (size <= 0)
         return failure(ErrorKind::Unexpected, QStringLiteral("the picture has no bytes"));
     progress(StillStep::Allocating, 0);
@@ -163,7 +163,7 @@ Result<QImage> copyOut(StillFrames& frames, DibSource source, const StillProgres
     }
     progress(StillStep::Copying, size);
     if (const HResult hr = frames.image(dib); failed(hr))
-        return stillFailure(hr);
+        return failureFor(hr);
     progress(StillStep::Converting, 0);
     std::optional<QImage> image = readDib(dib, source);
     if (!image)
@@ -205,7 +205,7 @@ Result<QImage> grabStill(const QString& path, StillMode mode, double seconds, co
     frames.addRenderer();
     progress(StillStep::Opening, 0);
     if (const HResult hr = frames.renderFile(path); failed(hr))
-        return stillFailure(hr);
+        return failureFor(hr);
     progress(StillStep::Cueing, 0);
     // No waiting between cueing and asking for the image beyond what the cue itself does.
     frames.cue(seconds);

@@ -7,11 +7,11 @@ namespace media {
 
 // The kind of failure an engine result code stands for; E_FAIL and codes without a kind of
 // their own are Failed. Only failures are asked about.
-ErrorKind stillErrorKind(HResult code);
+ErrorKind errorKindFor(HResult code);
 
-inline base::Unexpected<Error> stillFailure(HResult code)
+inline base::Unexpected<Error> failureFor(HResult code)
 {
-    return failure(stillErrorKind(code));
+    return failure(errorKindFor(code));
 }
 
 } // namespace media

@@ -1,8 +1,8 @@
-#include "platform/media/stillerrors_p.h"
+#include "platform/media/errorkinds_p.h"
 
 namespace media {
 
-ErrorKind stillErrorKind(HResult code)
+ErrorKind errorKindFor(HResult code)
 {
     switch (code) {
     case E_UNEXPECTED:
