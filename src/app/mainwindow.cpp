@@ -94,6 +94,8 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, cons
 {
     connect(m_player.get(), &media::Player::ended, this, [this] { fileEnded(); });
     connect(m_player.get(), &media::Player::errorOccurred, this, [this] { playbackFailed(); });
+    connect(m_player.get(), &media::Player::videoSizeChanged, this,
+            [this](QSize size) { showPictureSize(size); });
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
     m_playlist = std::make_unique<Playlist>(ui.playlistBox, listPath());

@@ -154,6 +154,7 @@ private:
     void fileEnded();
     // The current entry could not be opened, or failed while playing: said, and it leaves the
     // list.
+    void showPictureSize(QSize size);
     void refuseCurrentEntry(const QString& path);
     void playbackFailed();
     void videoPanelResized();

@@ -27,10 +27,7 @@ void MainWindow::playCurrentEntry()
     const PathParts parts = splitPath(path);
     setWindowTitle(parts.folder);
     setStatusText(2, parts.name);
-    const QSize size = m_player->videoSize();
-    setStatusText(0, size.width() < 1 || size.height() < 1
-                         ? QString()
-                         : QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
+    showPictureSize(m_player->videoSize());
     const int seconds = static_cast<int>(m_player->duration()); // truncated
     // A shorter range moves the bar's value into it; that is no seek of the new file.
     m_updatingBars = 1;
@@ -42,6 +39,15 @@ void MainWindow::playCurrentEntry()
     play();
     applyVolume(ui.volumeDial->Position());
     applyRate(ui.rateDial->Position());
+}
+
+// The picture's size as shown (a phone's portrait video is higher than wide); told again when
+// the stream's shape becomes known after open.
+void MainWindow::showPictureSize(QSize size)
+{
+    setStatusText(0, size.width() < 1 || size.height() < 1
+                         ? QString()
+                         : QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
 }
 
 void MainWindow::refuseCurrentEntry(const QString& path)

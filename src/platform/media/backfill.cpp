@@ -1,5 +1,6 @@
 #include "platform/media/backfill_p.h"
 
+#include "platform/media/dib_p.h"
 #include "platform/media/framesource_p.h"
 #include "platform/media/videorenderer_p.h"
 
@@ -236,6 +237,7 @@ bool Backfill::decodeBefore(gint64 end, quint64 generation)
         return false;
     g_object_set(m_capsfilter.get(), "caps", caps.get(), nullptr);
     gst_util_set_object_arg(G_OBJECT(m_convert.get()), "method", m_hooks.scaleMethod());
+    g_object_set(m_flip.get(), "video-direction", m_hooks.orientation(), nullptr);
     // From the keyframe at or before the frame that ends at `end`: every frame decoded there
     // is one the pipeline on screen would decode, at the same time.
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
@@ -283,7 +285,8 @@ bool Backfill::ensurePipeline(const QByteArray& uri, quint64 generation)
     m_failed = true; // until it runs
     GError* raw = nullptr;
     gst::ElementPtr pipeline(gst_parse_launch("uridecodebin name=src ! videoconvertscale name=convert ! "
-                                              "capsfilter name=caps ! appsink name=sink sync=false "
+                                              "capsfilter name=caps ! videoflip name=flip ! "
+                                              "appsink name=sink sync=false "
                                               "max-buffers=2 drop=false enable-last-sample=false",
                                               &raw),
                              gst::Ref::Sink);
@@ -296,10 +299,15 @@ bool Backfill::ensurePipeline(const QByteArray& uri, quint64 generation)
     const gst::ElementPtr source = byName("src");
     m_convert = byName("convert");
     m_capsfilter = byName("caps");
+    m_flip = byName("flip");
     m_sink = byName("sink");
     const gst::CapsPtr caps = m_hooks.outputCaps();
-    if (!source || !m_convert || !m_capsfilter || !m_sink || !caps)
+    if (!source || !m_convert || !m_capsfilter || !m_flip || !m_sink || !caps)
         return false;
+    // The frames go into the cache beside the renderer's: made as it makes them.
+    g_object_set(m_flip.get(), "video-direction", m_hooks.orientation(), nullptr);
+    const gst::PadPtr converted(gst_element_get_static_pad(m_flip.get(), "sink"), gst::Ref::Adopt);
+    mendFieldsOnPad(converted.get());
     g_object_set(source.get(), "uri", uri.constData(), nullptr);
     decodeVideoOnly(source.get());
     configureFrameConverter(m_convert.get());
@@ -341,6 +349,7 @@ void Backfill::dropPipeline()
     m_pipeline.reset();
     m_sink.reset();
     m_capsfilter.reset();
+    m_flip.reset();
     m_convert.reset();
 }
 

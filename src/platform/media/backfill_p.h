@@ -39,6 +39,8 @@ public:
         // Any thread: the converter's scaling method, so that frames come out as the
         // renderer's do.
         std::function<const char*()> scaleMethod;
+        // Any thread: how the renderer turns the converted frames (GstVideoOrientationMethod).
+        std::function<int()> orientation;
     };
 
     Backfill(FrameCache& cache, Hooks hooks);
@@ -97,6 +99,7 @@ private:
     gst::ElementPtr m_pipeline;
     gst::ElementPtr m_sink;
     gst::ElementPtr m_capsfilter;
+    gst::ElementPtr m_flip;
     gst::ElementPtr m_convert;
     QByteArray m_pipelineUri;
     bool m_failed = false; // the file cannot be decoded here; not tried again

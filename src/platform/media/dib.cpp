@@ -1,5 +1,7 @@
 #include "platform/media/dib_p.h"
 
+#include "platform/media/orientation_p.h"
+
 #include <gst/video/video.h>
 
 #include <cstring>
@@ -94,10 +96,9 @@ void interpolateLaterField(unsigned char* pixels, int width, int height, gsize s
     }
 }
 
-} // namespace
-
-bool convertFrame(const gst::SamplePtr& frame, GstVideoFormat format, QSize size, unsigned char* pixels,
-                  gsize bytes)
+// convertFrame without the frame's orientation.
+bool convertStored(const gst::SamplePtr& frame, GstVideoFormat format, QSize size, unsigned char* pixels,
+                   gsize bytes)
 {
     GstVideoInfo in;
     GstCaps* caps = frame ? gst_sample_get_caps(frame.get()) : nullptr;
@@ -148,6 +149,78 @@ bool convertFrame(const gst::SamplePtr& frame, GstVideoFormat format, QSize size
     GST_VIDEO_INFO_FPS_D(&progressive) = GST_VIDEO_INFO_FPS_D(&in);
     const gst::BufferPtr plain = wrap(picture.data(), picture.size());
     return convert(progressive, plain.get(), out, target.get());
+}
+
+// What mendFieldsOnPad keeps of the stream's caps.
+struct FieldMending
+{
+    GstVideoInfo info{};
+    bool interlaced = false;
+};
+
+// Streaming thread.
+GstPadProbeReturn mendFields(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& mending = *static_cast<FieldMending*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        GstCaps* caps = nullptr;
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+            return GST_PAD_PROBE_OK;
+        gst_event_parse_caps(event, &caps);
+        mending.interlaced =
+            gst_video_info_from_caps(&mending.info, caps) && GST_VIDEO_INFO_IS_INTERLACED(&mending.info) &&
+            GST_VIDEO_INFO_INTERLACE_MODE(&mending.info) != GST_VIDEO_INTERLACE_MODE_ALTERNATE &&
+            GST_VIDEO_INFO_N_PLANES(&mending.info) == 1 && GST_VIDEO_INFO_COMP_PSTRIDE(&mending.info, 0) == 4;
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!mending.interlaced || !buffer ||
+        (GST_VIDEO_INFO_INTERLACE_MODE(&mending.info) == GST_VIDEO_INTERLACE_MODE_MIXED &&
+         !GST_BUFFER_FLAG_IS_SET(buffer, GST_VIDEO_BUFFER_FLAG_INTERLACED)))
+        return GST_PAD_PROBE_OK;
+    // The converter's own new buffer: writable without a copy.
+    buffer = gst_buffer_make_writable(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    MappedFrame frame(mending.info, buffer, GST_MAP_READWRITE);
+    if (frame)
+        interpolateLaterField(static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(frame.get(), 0)),
+                              GST_VIDEO_FRAME_WIDTH(frame.get()), GST_VIDEO_FRAME_HEIGHT(frame.get()),
+                              gsize(GST_VIDEO_FRAME_PLANE_STRIDE(frame.get(), 0)),
+                              topFieldFirst(mending.info, buffer));
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+void mendFieldsOnPad(GstPad* pad)
+{
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      mendFields, new FieldMending, [](gpointer p) { delete static_cast<FieldMending*>(p); });
+}
+
+bool convertFrame(const gst::SamplePtr& frame, GstVideoFormat format, QSize size, unsigned char* pixels,
+                  gsize bytes)
+{
+    const Orientation orientation = orientationOf(frame.get());
+    if (orientation == GST_VIDEO_ORIENTATION_IDENTITY)
+        return convertStored(frame, format, size, pixels, bytes);
+    // Converted as stored into a picture of its own, then turned into place: the converter
+    // does not turn pictures.
+    const QSize stored = orientedSize(size, orientation);
+    GstVideoInfo storedInfo, outInfo;
+    if (size.isEmpty() ||
+        !gst_video_info_set_format(&storedInfo, format, guint(stored.width()), guint(stored.height())) ||
+        !gst_video_info_set_format(&outInfo, format, guint(size.width()), guint(size.height())) ||
+        bytes < GST_VIDEO_INFO_SIZE(&outInfo) || GST_VIDEO_INFO_N_PLANES(&storedInfo) != 1)
+        return false;
+    std::vector<unsigned char> picture(GST_VIDEO_INFO_SIZE(&storedInfo));
+    if (!convertStored(frame, format, stored, picture.data(), picture.size()))
+        return false;
+    orientPixels(picture.data(), stored, gsize(GST_VIDEO_INFO_PLANE_STRIDE(&storedInfo, 0)), pixels,
+                 gsize(GST_VIDEO_INFO_PLANE_STRIDE(&outInfo, 0)), GST_VIDEO_INFO_COMP_PSTRIDE(&storedInfo, 0),
+                 orientation);
+    return true;
 }
 
 bool writeDib(const gst::SamplePtr& frame, QSize size, int bitCount, unsigned char* out)

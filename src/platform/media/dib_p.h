@@ -15,9 +15,14 @@ namespace media {
 // Converts `frame` (any raw video format) into top-down rows of `format` at `size`, laid out as
 // GStreamer lays out that format, into `pixels` (at least `bytes` long). Scales when the frame
 // has another size. An interlaced frame is deinterlaced: the earlier field is kept and the later
-// field's lines are interpolated from it, so the picture is the one at the frame's start.
+// field's lines are interpolated from it, so the picture is the one at the frame's start. A frame
+// of an orientedSample is turned as it says (`size` is then the oriented size).
 bool convertFrame(const gst::SamplePtr& frame, GstVideoFormat format, QSize size, unsigned char* pixels,
                   gsize bytes);
+
+// Interlaced 32-bit frames leaving `pad` are deinterlaced in place as convertFrame does: the
+// playing picture is the one captures take. Progressive frames pass untouched.
+void mendFieldsOnPad(GstPad* pad);
 
 // Writes `frame` (any raw video format) as a packed 24-bit (BGR) or 32-bit (BGRx) DIB of `size`
 // into `out`, which holds dibByteCount(size, bitCount) bytes, as convertFrame makes it.

@@ -2,6 +2,7 @@
 
 #include "platform/media/decodeskip_p.h"
 #include "platform/media/errors_p.h"
+#include "platform/media/orientation_p.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -34,6 +35,14 @@ int skipAudioDecoders(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory
                                                                                  : AutoplugTry;
 }
 
+// Streaming thread: notes the orientation the stream's tags ask for.
+GstPadProbeReturn noteOrientation(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    if (const std::optional<Orientation> turn = orientationFromEvent(GST_PAD_PROBE_INFO_EVENT(info)))
+        gst::userData<std::atomic<int>>(data) = int(*turn);
+    return GST_PAD_PROBE_OK;
+}
+
 } // namespace
 
 void decodeVideoOnly(GstElement* uridecodebin)
@@ -63,6 +72,8 @@ HResult FrameSource::startPipeline()
     g_object_set(source.get(), "uri", m_uri.constData(), nullptr);
     decodeVideoOnly(source.get());
     skipUnreferencedFramesBeforeSegments(pipeline.get());
+    const gst::PadPtr input(gst_element_get_static_pad(m_sink.get(), "sink"), gst::Ref::Adopt);
+    gst::addProbe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, noteOrientation, m_orientation);
     m_pipeline = std::move(pipeline);
     // Running with an unsynchronised sink: the decoder works ahead until the sink holds
     // max-buffers frames, then waits for the next pull.
@@ -111,8 +122,8 @@ HResult FrameSource::pull(Frame& frame)
             frame.end = frame.start + duration;
             // A sample of our own: appsink rewrites the one it hands out while it is shared
             // (a caps change then trips an assertion), and frames are kept here for a while.
-            frame.sample = gst::SamplePtr(
-                gst_sample_new(buffer, gst_sample_get_caps(sample.get()), segment, nullptr), gst::Ref::Adopt);
+            frame.sample = orientedSample(buffer, gst_sample_get_caps(sample.get()), segment,
+                                          Orientation(m_orientation->load()));
             if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
                 m_keyframes.insert(frame.start);
             m_head = frame.end;

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <set>
 
 namespace media {
@@ -49,6 +51,9 @@ private:
     QByteArray m_uri;
     gst::ElementPtr m_pipeline;
     gst::ElementPtr m_sink;
+    // How the stream's pictures are turned (its tags, noted on the streaming thread); the
+    // frames given remember it.
+    std::shared_ptr<std::atomic<int>> m_orientation = std::make_shared<std::atomic<int>>(0);
     std::deque<Frame> m_kept; // newest last
     GstClockTime m_head = 0;  // end of the newest frame pulled since the last seek
     bool m_headValid = false;

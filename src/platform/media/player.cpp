@@ -75,6 +75,10 @@ Result<void> Player::open(const QString& path, QWidget* panel, bool keepAspect)
     // The window has its place before the file is rendered, so that the first frame is made at
     // the size it is painted at (not converted at the stream's size and scaled while painting).
     placeVideoWindow(m_videoRenderer->window(), panel);
+    connect(m_videoRenderer->window(), &VideoWindow::displaySizeChanged, this, [this] {
+        if (isOpen())
+            Q_EMIT videoSizeChanged(videoSize());
+    });
     setKeepAspect(keepAspect);
 
     if (const HResult hr = m_graph->renderFile(path); failed(hr)) {

@@ -153,6 +153,9 @@ Q_SIGNALS:
     // once, and the player is then Empty. A sound server that went away is not the file
     // failing: the player moves to the new one and goes on.
     void errorOccurred(const media::Error& error);
+    // The picture's size as shown (videoSize) became known or changed after open: a stream's
+    // orientation or shape can reach the player a little after the file opened.
+    void videoSizeChanged(QSize size);
 
 protected:
     bool event(QEvent* e) override;

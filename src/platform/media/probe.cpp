@@ -6,6 +6,7 @@
 #include "platform/media/errorkinds_p.h"
 #include "platform/media/errors_p.h"
 #include "platform/media/mediauri_p.h"
+#include "platform/media/orientation_p.h"
 
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
@@ -58,8 +59,12 @@ ProbeStream videoStream(GstDiscovererVideoInfo* video)
 {
     ProbeStream s;
     s.kind = ProbeStream::Kind::Video;
-    s.size = QSize(int(gst_discoverer_video_info_get_width(video)),
-                   int(gst_discoverer_video_info_get_height(video)));
+    // As shown: a stream its tags ask to turn a quarter is as wide as it is stored high.
+    s.size = orientedSize(
+        QSize(int(gst_discoverer_video_info_get_width(video)),
+              int(gst_discoverer_video_info_get_height(video))),
+        orientationFromTags(gst_discoverer_stream_info_get_tags(GST_DISCOVERER_STREAM_INFO(video)))
+            .value_or(GST_VIDEO_ORIENTATION_IDENTITY));
     s.interlaced = gst_discoverer_video_info_is_interlaced(video);
     const guint parN = gst_discoverer_video_info_get_par_num(video);
     const guint parD = gst_discoverer_video_info_get_par_denom(video);
@@ -155,9 +160,10 @@ HResult nativeSize(const gst::SamplePtr& frame, QSize& size)
     GstVideoInfo info;
     if (!gst_video_info_from_caps(&info, gst_sample_get_caps(frame.get())))
         return E_FAIL;
-    size = QSize(squarePixelWidth(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_PAR_N(&info),
-                                  GST_VIDEO_INFO_PAR_D(&info)),
-                 GST_VIDEO_INFO_HEIGHT(&info));
+    size = orientedSize(QSize(squarePixelWidth(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_PAR_N(&info),
+                                               GST_VIDEO_INFO_PAR_D(&info)),
+                              GST_VIDEO_INFO_HEIGHT(&info)),
+                        orientationOf(frame.get()));
     return S_OK;
 }
 

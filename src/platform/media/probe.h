@@ -21,7 +21,8 @@ struct ProbeStream
     };
     Kind kind = Kind::Video;
 
-    // Video: the stored size, whether the frames are interlaced, the pixel shape (1:1 for square
+    // Video: the stored size (turned as the stream asks to be shown: a phone's portrait video is
+    // higher than wide), whether the frames are interlaced, the pixel shape (1:1 for square
     // pixels and for a file that does not say) and the frame duration in 100 ns units (0 unknown).
     QSize size;
     bool interlaced = false;

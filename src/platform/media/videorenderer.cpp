@@ -6,6 +6,7 @@
 #include "platform/media/filtergraph_p.h"
 #include "platform/media/framecache_p.h"
 #include "platform/media/framemailbox_p.h"
+#include "platform/media/orientation_p.h"
 #include "platform/media/videowindow.h"
 
 #include <gst/app/gstappsink.h>
@@ -25,6 +26,9 @@ struct VideoRendererImpl::Shared
     std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
     FrameCache cache;
     gst::ElementPtr capsfilter;
+    gst::ElementPtr flip; // turns the converted picture upright
+    // How the stream's pictures are turned to be shown (its image-orientation tag).
+    std::atomic<Orientation> orientation{GST_VIDEO_ORIENTATION_IDENTITY};
     // Set before a seek that ends a held cached frame: the seek's flush releases the hold.
     std::atomic<bool> releaseOnFlush{false};
 
@@ -97,7 +101,8 @@ struct VideoRendererImpl::Shared
     // size) interleaving could set the older size last while noting the newer one, and frames
     // then kept coming at the older size.
     mutable std::mutex outputMutex;
-    QSize appliedSize{-1, -1}; // the size the capsfilter asks for now; with outputMutex
+    QSize appliedSize{-1, -1}; // the size the capsfilter asks for now (as shown); with outputMutex
+    Orientation appliedOrientation = GST_VIDEO_ORIENTATION_IDENTITY; // the turn it was asked for
 
     // Streaming or UI thread: asks the pipeline for frames of the size the window paints (or
     // the native size). Setting the capsfilter's caps makes the converter renegotiate before
@@ -108,9 +113,11 @@ struct VideoRendererImpl::Shared
         QSize size = mailbox->targetSize();
         if (size.isEmpty())
             size = mailbox->displaySize();
-        if (size == appliedSize)
+        const Orientation turn = orientation;
+        if (size == appliedSize && turn == appliedOrientation)
             return;
         appliedSize = size;
+        appliedOrientation = turn;
 
         const gst::PadPtr input(gst_element_get_static_pad(capsfilter.get(), "sink"), gst::Ref::Adopt);
         const gst::PadPtr peer(gst_pad_get_peer(input.get()), gst::Ref::Adopt);
@@ -121,9 +128,10 @@ struct VideoRendererImpl::Shared
 
         GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
                                             "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-        if (!size.isEmpty())
-            gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT, size.height(),
-                                nullptr);
+        // The sizes are of the picture as shown; the converter makes it before it is turned.
+        if (const QSize stored = orientedSize(size, turn); !stored.isEmpty())
+            gst_caps_set_simple(caps, "width", G_TYPE_INT, stored.width(), "height", G_TYPE_INT,
+                                stored.height(), nullptr);
         const gst::CapsPtr owned(caps, gst::Ref::Adopt);
         g_object_set(capsfilter.get(), "caps", caps, nullptr);
     }
@@ -154,10 +162,30 @@ struct VideoRendererImpl::Shared
             std::lock_guard lock(mutex);
             inputCaps = gst::CapsPtr(caps, gst::Ref::Add);
         }
-        // Square pixels: keep the height, widen or narrow the width.
+        updateDisplaySize(info);
+    }
+
+    // Streaming thread: the stream's tags ask for its pictures to be turned.
+    void setOrientation(Orientation turn)
+    {
+        if (orientation.exchange(turn) == turn)
+            return;
+        g_object_set(flip.get(), "video-direction", turn, nullptr);
+        GstVideoInfo info;
+        std::unique_lock lock(mutex);
+        const gst::CapsPtr caps = inputCaps;
+        lock.unlock();
+        if (caps && gst_video_info_from_caps(&info, caps.get()))
+            updateDisplaySize(info);
+    }
+
+    // The picture's shape as shown: square pixels (the height kept, the width widened or
+    // narrowed), turned upright.
+    void updateDisplaySize(const GstVideoInfo& info)
+    {
         const int width = squarePixelWidth(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_PAR_N(&info),
                                            GST_VIDEO_INFO_PAR_D(&info));
-        mailbox->setDisplaySize(QSize(width, GST_VIDEO_INFO_HEIGHT(&info)));
+        mailbox->setDisplaySize(orientedSize(QSize(width, GST_VIDEO_INFO_HEIGHT(&info)), orientation));
         updateOutputSize();
     }
 
@@ -231,8 +259,9 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
         // Frames a step passes over are neither converted nor shown.
         if (shared.skipped(buffer))
             return GST_PAD_PROBE_DROP;
-        shared.lastDecoded =
-            gst::SamplePtr(gst_sample_new(buffer, shared.inputCaps.get(), nullptr, nullptr), gst::Ref::Adopt);
+        shared.lastDecoded = orientedSample(buffer, shared.inputCaps.get(), nullptr, shared.orientation);
+    } else if (const std::optional<Orientation> turn = orientationFromEvent(GST_PAD_PROBE_INFO_EVENT(info))) {
+        shared.setOrientation(*turn);
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
@@ -284,14 +313,20 @@ std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
     gst::ElementPtr bin(gst_bin_new(nullptr), gst::Ref::Sink);
     gst::ElementPtr convert = gst::makeElement("videoconvertscale");
     shared->capsfilter = gst::makeElement("capsfilter");
+    shared->flip = gst::makeElement("videoflip");
     gst::ElementPtr sink = gst::makeElement("appsink", "sink");
-    if (!convert || !shared->capsfilter || !sink)
+    if (!convert || !shared->capsfilter || !shared->flip || !sink)
         return nullptr;
     configureFrameConverter(convert.get());
     g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
                  "qos", TRUE, "max-lateness", gint64(20 * GST_MSECOND), nullptr);
-    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), shared->capsfilter.get(), sink.get(), nullptr);
-    gst_element_link_many(convert.get(), shared->capsfilter.get(), sink.get(), nullptr);
+    // Turning (none for most files: the flip then passes frames through) after converting, at the
+    // size shown: a frame of the window's size costs less to turn than a decoded one.
+    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), shared->capsfilter.get(), shared->flip.get(),
+                     sink.get(), nullptr);
+    gst_element_link_many(convert.get(), shared->capsfilter.get(), shared->flip.get(), sink.get(), nullptr);
+    const gst::PadPtr converted(gst_element_get_static_pad(shared->flip.get(), "sink"), gst::Ref::Adopt);
+    mendFieldsOnPad(converted.get());
     shared->updateOutputSize();
 
     GstAppSinkCallbacks callbacks{};
@@ -319,12 +354,13 @@ VideoRendererImpl::VideoRendererImpl(VideoRendererKind kind, gst::ElementPtr bin
       m_sink(gst_bin_get_by_name(GST_BIN(element()), "sink"), gst::Ref::Adopt)
 {
     const std::shared_ptr<Shared> hooked = m_shared;
-    m_backfill = std::make_unique<Backfill>(m_shared->cache,
-                                            Backfill::Hooks{[hooked] { return hooked->shownSpan(); },
-                                                            [hooked] { return hooked->shownBytes(); },
-                                                            [hooked] { return hooked->outputCaps(); },
-                                                            [hooked] { return hooked->cuedFrames.load(); },
-                                                            [hooked] { return hooked->scaleMethod(); }});
+    m_backfill = std::make_unique<Backfill>(
+        m_shared->cache,
+        Backfill::Hooks{[hooked] { return hooked->shownSpan(); }, [hooked] { return hooked->shownBytes(); },
+                        [hooked] { return hooked->outputCaps(); },
+                        [hooked] { return hooked->cuedFrames.load(); },
+                        [hooked] { return hooked->scaleMethod(); },
+                        [hooked] { return int(hooked->orientation.load()); }});
     auto shared_ = m_shared;
     QObject::connect(m_window, &VideoWindow::targetSizeChanged, m_window, [shared_](QSize size) {
         shared_->mailbox->setTargetSize(size);
@@ -533,6 +569,8 @@ void VideoRendererImpl::onLinked(GstPad* pad, GstPad* peer)
         std::lock_guard lock(m_shared->mutex);
         m_shared->firstCue = true;
     }
+    // A new stream: upright until its tags say otherwise.
+    m_shared->setOrientation(GST_VIDEO_ORIENTATION_IDENTITY);
     m_shared->setInputCaps(caps.get());
     if (m_window)
         m_window->setConnected(true);

@@ -185,6 +185,10 @@ bool VideoWindow::event(QEvent* e)
     if (e->type() == FrameMailbox::frameEventType()) {
         m_mailbox->wakeTaken();
         updateTargetSize(); // the stream's size may have changed
+        if (const QSize shape = m_mailbox->displaySize(); shape != m_displaySize) {
+            m_displaySize = shape;
+            Q_EMIT displaySizeChanged(shape);
+        }
         // A new frame in the same place repaints only the picture; the bars stay as painted.
         const QRect picture = pictureRect();
         if (picture == m_paintedPicture)

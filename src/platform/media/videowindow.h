@@ -55,6 +55,9 @@ Q_SIGNALS:
     // Emitted on the UI thread when the window starts or stops being one that paints frames:
     // shown and connected, or to be shown with an owner that is not on screen yet.
     void toPaintChanged(bool toPaint);
+    // Emitted on the UI thread when the picture's shape as shown changes (the stream's size,
+    // pixel shape or orientation became known, or changed).
+    void displaySizeChanged(QSize size);
 
 protected:
     bool event(QEvent* e) override;
@@ -75,6 +78,7 @@ private:
     bool m_connected = false;
     bool m_letterBox = false;
     QSize m_targetSize;
+    QSize m_displaySize; // as last told by displaySizeChanged
     QRect m_paintedPicture; // where the last paint put the picture
     std::shared_ptr<SubtitleSet> m_subtitles;
     std::unique_ptr<SubtitlePainter> m_subtitlePainter;
