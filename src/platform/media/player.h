@@ -2,6 +2,7 @@
 
 #include "platform/media/mediaerror.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -129,6 +130,11 @@ public:
     QWidget* videoWidget() const;
     // The rectangle of the picture within videoWidget().
     QRect pictureRect() const;
+    // The picture the open file carries for its sound (an album cover, from its tags), at its
+    // own size; null when it has none (or it is broken or too large) and while no file is open.
+    // It comes a little after open (coverArtChanged). A file without a picture of its own shows
+    // it in the picture's place, scaled to fit in its own proportions.
+    QImage coverArt() const { return m_coverArt; }
 
     // Audio and subtitle tracks: the file's own, then the subtitle files found beside it. A
     // choice holds until the next file opens; for subtitles -1 shows none.
@@ -153,6 +159,8 @@ Q_SIGNALS:
     // once, and the player is then Empty. A sound server that went away is not the file
     // failing: the player moves to the new one and goes on.
     void errorOccurred(const media::Error& error);
+    // coverArt() changed: the open file's cover came, or went with the file.
+    void coverArtChanged();
 
 protected:
     bool event(QEvent* e) override;
@@ -160,6 +168,7 @@ protected:
 private:
     void setState(PlayerState state);
     void takeGraphEvents();
+    void setCoverArt(const QImage& image);
 
     std::shared_ptr<FilterGraph> m_graph;
     std::shared_ptr<VideoRenderer> m_videoRenderer;
@@ -169,6 +178,7 @@ private:
     long m_volume = 0;
     double m_rate = 1.0;
     int m_generation = 0;
+    QImage m_coverArt;
 };
 
 } // namespace media
