@@ -51,6 +51,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!v->isWindow());
     }
 
+    // A sound file's cover goes full screen as a picture does, in its own proportions.
+    void coverCoversTheScreen()
+    {
+        auto w = m_fx->create({fixturePath("cover.mp3")});
+        QTRY_VERIFY(!w->player().coverArt().isNull());
+        QWidget* v = video(w.get());
+        QTRY_VERIFY(v->isVisible());
+        w->controls().fullScreenAction->trigger();
+        QTRY_VERIFY(v->isWindow() && v->isVisible());
+        QTRY_COMPARE(v->geometry(), w->screen()->geometry());
+        const QRect screen = v->rect();
+        QCOMPARE(w->player().pictureRect(),
+                 QRect((screen.width() - screen.height()) / 2, 0, screen.height(), screen.height()));
+        const QImage shot = v->grab().toImage();
+        const QColor centre = shot.pixelColor(screen.center());
+        // Within the rounding of the smooth scaling and the server's depth.
+        QVERIFY2(centre.red() > 240 && centre.green() < 16 && centre.blue() > 240, qPrintable(centre.name()));
+        QCOMPARE(shot.pixelColor(2, screen.center().y()), QColor(Qt::black));
+        QTest::keyClick(v, Qt::Key_Escape);
+        QTRY_VERIFY(!v->isWindow());
+        QTRY_COMPARE(v->geometry(), w->controls().videoPanel->rect());
+    }
+
     void withoutAFileNothingHappens()
     {
         auto w = m_fx->create();

@@ -6,6 +6,7 @@
 #include "modalwatcher.h"
 #include "settings/startupnotice.h"
 #include "widgets/knob.h"
+#include "widgets/videopanel.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -204,6 +205,68 @@ private Q_SLOTS:
         // No stream reached the picture.
         QVERIFY(!w->player().hasPicture());
         QCOMPARE(w->player().videoSize(), QSize(0, 0));
+    }
+
+    void coverInThePanel_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("MP3 with a picture") << fixturePath("cover.mp3") << true;
+        QTest::newRow("WAV without one") << fixturePath("tone.wav") << false;
+    }
+
+    // A sound file's cover fills the panel's height (or width), centred, and follows its size; a
+    // file without one leaves the panel as it is without a file, and so does the next file.
+    void coverInThePanel()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, cover);
+        quietNotice();
+        auto w = create({fixture});
+        w->resize(640, 480);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        VideoPanel* panel = w->controls().videoPanel;
+        const auto isMagenta = [](QColor c) { return c.red() > 240 && c.green() < 16 && c.blue() > 240; };
+        if (!cover) {
+            QTRY_VERIFY(w->player().isPlaying());
+            QTRY_VERIFY(w->player().position() > 0.5); // the tags long passed
+            QVERIFY(w->player().coverArt().isNull());
+            QVERIFY(!w->player().videoWidget()->isVisible());
+            QVERIFY(!isMagenta(panel->grab().toImage().pixelColor(panel->rect().center())));
+            QCOMPARE(panel->text(), QStringLiteral("メディアファイルを開くか、ここにドロップしてください。"));
+            return;
+        }
+        // The panel is wider than high: the square picture is as high as the panel.
+        const auto checkFits = [&] {
+            const QImage shot = panel->grab().toImage();
+            const QRect r = panel->rect();
+            QVERIFY(r.width() > r.height());
+            const int half = r.height() / 2;
+            QVERIFY2(isMagenta(shot.pixelColor(r.center())), qPrintable(shot.pixelColor(r.center()).name()));
+            QVERIFY(isMagenta(shot.pixelColor(r.center().x(), 1)));
+            QVERIFY(isMagenta(shot.pixelColor(r.center().x(), r.height() - 2)));
+            QVERIFY(isMagenta(shot.pixelColor(r.center().x() - half + 2, r.center().y())));
+            QVERIFY(isMagenta(shot.pixelColor(r.center().x() + half - 3, r.center().y())));
+            QCOMPARE(shot.pixelColor(r.center().x() - half - 3, r.center().y()), QColor(Qt::black));
+            QCOMPARE(shot.pixelColor(r.center().x() + half + 2, r.center().y()), QColor(Qt::black));
+        };
+        QTRY_VERIFY(!w->player().coverArt().isNull());
+        QTRY_VERIFY(w->player().videoWidget()->isVisible());
+        checkFits();
+        if (QTest::currentTestFailed())
+            return;
+        w->resize(900, 500);
+        QTRY_COMPARE(w->player().videoWidget()->size(), panel->size());
+        checkFits();
+        if (QTest::currentTestFailed())
+            return;
+        // The next file has no cover: the panel shows what it showed before the first.
+        QVERIFY(w->addToPlaylist(fixturePath("tone.wav")));
+        w->playCurrentEntry();
+        QVERIFY(w->player().coverArt().isNull());
+        QVERIFY(!w->player().videoWidget()->isVisible());
+        QVERIFY(!isMagenta(panel->grab().toImage().pixelColor(panel->rect().center())));
     }
 
     void fileThatCannotBeOpened_data()

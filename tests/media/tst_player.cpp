@@ -85,6 +85,66 @@ private Q_SLOTS:
         QCOMPARE(player.duration(), 0.0);
     }
 
+    void coverArt_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QSize>("size"); // invalid: none
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("MP3, ID3 picture") << "cover.mp3" << QSize(64, 64) << QColor(0xff00ff);
+        QTest::newRow("FLAC picture block") << "cover.flac" << QSize(96, 48) << QColor(0x00ffff);
+        QTest::newRow("AAC without one") << "audio.m4a" << QSize() << QColor();
+        QTest::newRow("WAV") << "tone.wav" << QSize() << QColor();
+        QTest::newRow("video") << "clip_b.mp4" << QSize() << QColor();
+    }
+
+    // The cover comes a little after open, shows in the picture's place, and goes with the file.
+    void coverArt()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        Player player;
+        QSignalSpy changes(&player, &Player::coverArtChanged);
+        QVERIFY(player.open(fixturePath(fixture), &m_panel, true));
+        if (size.isValid()) {
+            QVERIFY(changes.wait(5000));
+            QCOMPARE(player.coverArt().size(), size);
+            const QColor centre = player.coverArt().pixelColor(size.width() / 2, size.height() / 2);
+            QVERIFY2(qAbs(centre.red() - colour.red()) <= 8 && qAbs(centre.green() - colour.green()) <= 8 &&
+                         qAbs(centre.blue() - colour.blue()) <= 8,
+                     qPrintable(centre.name() + " against " + colour.name()));
+            QVERIFY(!player.hasPicture());
+            QVERIFY(!player.videoWidget()->isHidden());
+            // In its own proportions, as large as the panel lets it be.
+            QCOMPARE(player.pictureRect().size(), size.scaled(m_panel.size(), Qt::KeepAspectRatio));
+        } else {
+            // The tags have long passed by the end.
+            player.seek(player.duration() - 0.3);
+            QSignalSpy ended(&player, &Player::ended);
+            QVERIFY(player.play());
+            QVERIFY(ended.wait(10000));
+            QVERIFY(player.coverArt().isNull());
+            QCOMPARE(changes.count(), 0);
+        }
+        const bool hadCover = size.isValid();
+        QVERIFY(player.open(fixturePath("tone.wav"), &m_panel, true));
+        QVERIFY(player.coverArt().isNull());
+        QCOMPARE(changes.count(), hadCover ? 2 : 0);
+        if (!hadCover)
+            return;
+        // Clearing and closing take it too.
+        QVERIFY(player.open(fixturePath(fixture), &m_panel, true));
+        QVERIFY(changes.wait(5000));
+        player.clear();
+        QVERIFY(player.coverArt().isNull());
+        QCOMPARE(changes.count(), 4);
+        QVERIFY(player.open(fixturePath(fixture), &m_panel, true));
+        QVERIFY(changes.wait(5000));
+        player.close();
+        QVERIFY(player.coverArt().isNull());
+        QCOMPARE(changes.count(), 6);
+    }
+
     void refuses_data()
     {
         QTest::addColumn<QString>("path");

@@ -41,6 +41,7 @@ void FilterGraph::clear()
     for (auto filters = d->enumFilters(); !filters.empty(); filters = d->enumFilters())
         if (failed(d->removeFilter(filters.front())))
             break;
+    d->forgetCoverArt();
 }
 
 HResult FilterGraph::removeFilter(const std::shared_ptr<Filter>& filter)
@@ -101,6 +102,11 @@ void FilterGraph::setNotifyWindow(QObject* target, int eventType)
 std::optional<GraphEvent> FilterGraph::getEvent(int timeoutMs)
 {
     return d->getEvent(timeoutMs);
+}
+
+std::optional<QByteArray> FilterGraph::takeCoverArt()
+{
+    return d->takeCoverArt();
 }
 
 double FilterGraph::duration() const

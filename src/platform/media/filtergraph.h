@@ -75,6 +75,9 @@ public:
     void setNotifyWindow(QObject* target, int eventType);
     // Takes the next queued event; nothing when the queue stays empty for timeoutMs.
     std::optional<GraphEvent> getEvent(int timeoutMs);
+    // The encoded picture the rendered file's tags carry for it (its cover), when it changed
+    // since the last take; the notify target is woken when it does. Forgotten by clear().
+    std::optional<QByteArray> takeCoverArt();
 
     // Seconds of stream time; the duration is 0 while unknown.
     double duration() const;

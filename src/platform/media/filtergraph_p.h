@@ -42,6 +42,8 @@ public:
     FilterState state() const { return m_state; }
     void setNotifyWindow(QObject* target, int eventType);
     std::optional<GraphEvent> getEvent(int timeoutMs);
+    std::optional<QByteArray> takeCoverArt() { return m_bus->takeCoverArt(); }
+    void forgetCoverArt() { m_bus->forgetCoverArt(); }
     double duration() const;
     double currentPosition();
     // The frame at `seconds`: from the cache, by a sink step, or by seekPipeline (FilterGraph::seek).

@@ -1,5 +1,6 @@
 #include "platform/media/graphbus_p.h"
 
+#include "platform/media/coverart_p.h"
 #include "platform/media/errors_p.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,8 @@ protected:
         if (e->type() != relayEventType())
             return QObject::event(e);
         const auto request = static_cast<RelayEvent*>(e)->request;
-        if (request != GraphBus::Request::Notify)
+        const bool wake = request == GraphBus::Request::Notify || request == GraphBus::Request::CoverArt;
+        if (!wake)
             m_onRequest(request);
         else if (target)
             QCoreApplication::postEvent(target, new QEvent(QEvent::Type(eventType)));
@@ -79,6 +81,7 @@ struct GraphBus::Shared
     std::function<void(HResult)> errorSink;
     std::atomic<int> asyncDone{0};
     GstElement* pipeline = nullptr;
+    CoverArtCatch coverArt;
 
     // Any thread, with `mutex` held.
     void post(Request request)
@@ -160,6 +163,18 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
             shared.changed.notify_all();
         }
         break;
+    case GST_MESSAGE_TAG: {
+        // Posted by each sink as a stream's tags reach it, again with every update.
+        GstTagList* tags = nullptr;
+        gst_message_parse_tag(message, &tags);
+        const bool changed = shared.coverArt.noteTags(tags);
+        gst_tag_list_unref(tags);
+        if (changed) {
+            std::lock_guard lock(shared.mutex);
+            shared.post(GraphBus::Request::CoverArt);
+        }
+        break;
+    }
     case GST_MESSAGE_CLOCK_LOST: {
         // Only the pipeline's own clock matters: an audio sink whose stream restarts reports
         // its clock lost although the pipeline keeps time by another one.
@@ -246,6 +261,16 @@ void GraphBus::audioLossHandled()
 int GraphBus::asyncDoneCount() const
 {
     return m_shared->asyncDone;
+}
+
+std::optional<QByteArray> GraphBus::takeCoverArt()
+{
+    return m_shared->coverArt.take();
+}
+
+void GraphBus::forgetCoverArt()
+{
+    m_shared->coverArt.reset();
 }
 
 } // namespace media

@@ -22,7 +22,8 @@ namespace media {
 // (UI thread) posts the player's event to the notify target if that still exists. Messages
 // are dropped after the handler, so nothing piles up on the bus. An audio sink that lost its
 // sound server is reported like any error, and the graph is also asked to replace the output
-// (AudioLost).
+// (AudioLost). A picture the file's tags carry (its cover) is kept, and the notify target woken
+// when it changes, so that it asks for it (takeCoverArt).
 class GraphBus
 {
 public:
@@ -31,7 +32,8 @@ public:
         Notify,
         DumpGraph,
         ClockLost,
-        AudioLost
+        AudioLost,
+        CoverArt
     };
     // `onRequest` runs on the UI thread for DumpGraph, ClockLost and AudioLost.
     GraphBus(GstElement* pipeline, std::function<void(Request)> onRequest);
@@ -53,6 +55,9 @@ public:
     void audioLossHandled();
     // How many times the pipeline finished an asynchronous state change (preroll).
     int asyncDoneCount() const;
+    // The encoded cover picture, when it changed since the last take; forgetCoverArt drops it.
+    std::optional<QByteArray> takeCoverArt();
+    void forgetCoverArt();
 
     struct Shared;
 

@@ -374,6 +374,7 @@ void FilterGraphImpl::onBusRequest(GraphBus::Request request)
         m_bus->audioLossHandled();
         break;
     case GraphBus::Request::Notify:
+    case GraphBus::Request::CoverArt:
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/media/player.h"
 
 #include "platform/media/bitmap.h"
+#include "platform/media/coverart_p.h"
 #include "platform/media/errorkinds_p.h"
 #include "platform/media/filtergraph.h"
 #include "platform/media/subtitlefiles.h"
@@ -100,6 +101,7 @@ void Player::clear()
         return;
     m_graph->clear();
     m_duration = 0;
+    setCoverArt({});
     if (m_state != PlayerState::Empty)
         setState(PlayerState::Empty);
 }
@@ -239,6 +241,16 @@ FrameCacheStats Player::frameCacheStats() const
     return m_videoRenderer ? m_videoRenderer->frameCacheStats() : FrameCacheStats{};
 }
 
+void Player::setCoverArt(const QImage& image)
+{
+    if (image.isNull() && m_coverArt.isNull())
+        return;
+    m_coverArt = image;
+    if (VideoWindow* window = m_videoRenderer ? m_videoRenderer->window() : nullptr)
+        window->setStill(image);
+    Q_EMIT coverArtChanged();
+}
+
 QImage Player::currentImage() const
 {
     if (!m_graph)
@@ -262,6 +274,10 @@ bool Player::event(QEvent* e)
 
 void Player::takeGraphEvents()
 {
+    // The tags of a file that is no longer open may still be on their way.
+    if (m_graph && isOpen())
+        if (const std::optional<QByteArray> cover = m_graph->takeCoverArt())
+            setCoverArt(decodeCoverArt(*cover));
     // The graph is read afresh for every event: a handler of ended() or errorOccurred() may open
     // the next file, and the old graph's remaining events go with it.
     while (m_graph) {

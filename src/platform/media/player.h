@@ -2,6 +2,7 @@
 
 #include "platform/media/mediaerror.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -129,6 +130,11 @@ public:
     QWidget* videoWidget() const;
     // The rectangle of the picture within videoWidget().
     QRect pictureRect() const;
+    // The picture the open file carries for its sound (an album cover, from its tags), at its
+    // own size; null when it has none (or it is broken or too large) and while no file is open.
+    // It comes a little after open (coverArtChanged). A file without a picture of its own shows
+    // it in the picture's place, scaled to fit in its own proportions.
+    QImage coverArt() const { return m_coverArt; }
 
     // Audio and subtitle tracks: the file's own, then the subtitle files found beside it. A
     // choice holds until the next file opens; for subtitles -1 shows none.
@@ -156,6 +162,8 @@ Q_SIGNALS:
     // The picture's size as shown (videoSize) became known or changed after open: a stream's
     // orientation or shape can reach the player a little after the file opened.
     void videoSizeChanged(QSize size);
+    // coverArt() changed: the open file's cover came, or went with the file.
+    void coverArtChanged();
 
 protected:
     bool event(QEvent* e) override;
@@ -163,6 +171,7 @@ protected:
 private:
     void setState(PlayerState state);
     void takeGraphEvents();
+    void setCoverArt(const QImage& image);
 
     std::shared_ptr<FilterGraph> m_graph;
     std::shared_ptr<VideoRenderer> m_videoRenderer;
@@ -172,6 +181,7 @@ private:
     long m_volume = 0;
     double m_rate = 1.0;
     int m_generation = 0;
+    QImage m_coverArt;
 };
 
 } // namespace media

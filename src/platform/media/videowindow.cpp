@@ -145,14 +145,24 @@ void VideoWindow::setConnected(bool connected)
     update();
 }
 
+void VideoWindow::setStill(const QImage& still)
+{
+    m_still = still;
+    m_scaledStill = QImage();
+    updateVisibility();
+    update();
+}
+
 QRect VideoWindow::pictureRect() const
 {
+    if (showsStill())
+        return pictureRectIn(rect(), m_still.size(), true);
     return pictureRectIn(rect(), m_mailbox->displaySize(), m_letterBox);
 }
 
 void VideoWindow::updateVisibility()
 {
-    const bool show = m_connected && m_autoShow && m_owner;
+    const bool show = (m_connected || !m_still.isNull()) && m_autoShow && m_owner;
     if (show && m_fullScreen)
         showFullScreen();
     else
@@ -277,9 +287,29 @@ bool VideoWindow::forwardToDrain(QEvent* e)
     return true;
 }
 
+void VideoWindow::paintStill(QPainter& painter)
+{
+    const QRect picture = pictureRect();
+    const QRegion bars = QRegion(rect()).subtracted(picture);
+    for (const QRect& r : bars)
+        painter.fillRect(r, Qt::black);
+    // Scaled once per size: a cover may be thousands of pixels wide and the window repaints.
+    const qreal dpr = devicePixelRatio();
+    const QSize size = picture.size() * dpr;
+    if (m_scaledStill.size() != size) {
+        m_scaledStill = m_still.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaledStill.setDevicePixelRatio(dpr);
+    }
+    painter.drawImage(picture.topLeft(), m_scaledStill);
+}
+
 void VideoWindow::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
+    if (showsStill()) {
+        paintStill(painter);
+        return;
+    }
     const QRect picture = pictureRect();
     m_paintedPicture = picture;
     const QRegion bars = e->region().subtracted(picture);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QPainter;
+
 namespace media {
 
 class FrameMailbox;
@@ -35,8 +37,12 @@ public:
     // Letterbox keeps the picture's proportions inside the window; otherwise it is stretched.
     void setLetterBox(bool on);
     bool letterBox() const;
-    // Shown only while the renderer's input is connected (and auto-show is on).
+    // Shown only while the renderer's input is connected, or while it has a still to show
+    // (and auto-show is on).
     void setConnected(bool connected);
+    // A picture shown while no stream is connected (a sound file's cover): scaled to fit,
+    // centred and in its own proportions, on black. Null shows none.
+    void setStill(const QImage& still);
 
     // The rectangle the picture is painted into, in this window's coordinates.
     QRect pictureRect() const;
@@ -68,6 +74,8 @@ private:
     void updateVisibility();
     void updateTargetSize();
     bool forwardToDrain(QEvent* e);
+    bool showsStill() const { return !m_connected && !m_still.isNull(); }
+    void paintStill(QPainter& painter);
 
     std::shared_ptr<FrameMailbox> m_mailbox;
     QPointer<QWidget> m_owner;
@@ -84,6 +92,8 @@ private:
     std::unique_ptr<SubtitlePainter> m_subtitlePainter;
     QString m_paintedSubtitle; // the text the last paint put over the picture
     bool m_toPaint = false;
+    QImage m_still;
+    QImage m_scaledStill; // m_still at the size it was last painted at
 };
 
 } // namespace media
