@@ -1,5 +1,6 @@
 #include "platform/media/backfill_p.h"
 
+#include "platform/media/decoders_p.h"
 #include "platform/media/dib_p.h"
 #include "platform/media/framesource_p.h"
 #include "platform/media/videorenderer_p.h"
@@ -310,6 +311,7 @@ bool Backfill::ensurePipeline(const QByteArray& uri, quint64 generation)
     mendFieldsOnPad(converted.get());
     g_object_set(source.get(), "uri", uri.constData(), nullptr);
     decodeVideoOnly(source.get());
+    limitDecoderThreads(pipeline.get());
     configureFrameConverter(m_convert.get());
     g_object_set(m_capsfilter.get(), "caps", caps.get(), nullptr);
     const gst::BusPtr bus(gst_element_get_bus(pipeline.get()), gst::Ref::Adopt);

@@ -1,5 +1,6 @@
 #include "platform/media/filtergraph_p.h"
 
+#include "platform/media/decoders_p.h"
 #include "platform/media/decodeskip_p.h"
 
 #include "platform/media/audiorenderer_p.h"
@@ -144,6 +145,11 @@ HResult FilterGraph::setVolume(long volume)
     return d->setVolume(volume);
 }
 
+quint64 FilterGraph::framesDroppedLate() const
+{
+    return d->framesDroppedLate();
+}
+
 QSize FilterGraph::videoSize() const
 {
     return d->videoSize();
@@ -174,6 +180,7 @@ FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
 {
     m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
     skipUnreferencedFramesBeforeSegments(m_pipeline.get());
+    limitDecoderThreads(m_pipeline.get());
 }
 
 FilterGraphImpl::~FilterGraphImpl()

@@ -93,6 +93,9 @@ public:
     long volume() const;
     HResult setVolume(long volume);
 
+    // The frames dropped for being late since the file was rendered (see GraphBus).
+    quint64 framesDroppedLate() const;
+
     // The connected video renderer's native size (square pixels); 0 x 0 without one.
     QSize videoSize() const;
     // The connected video renderer's current image (see VideoRenderer::getCurrentImage);

@@ -44,6 +44,7 @@ public:
     std::optional<GraphEvent> getEvent(int timeoutMs);
     std::optional<QByteArray> takeCoverArt() { return m_bus->takeCoverArt(); }
     void forgetCoverArt() { m_bus->forgetCoverArt(); }
+    quint64 framesDroppedLate() const { return m_bus->framesDroppedLate(); }
     double duration() const;
     double currentPosition();
     // The frame at `seconds`: from the cache, by a sink step, or by seekPipeline (FilterGraph::seek).

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 
 namespace media {
 
@@ -82,6 +83,9 @@ struct GraphBus::Shared
     std::atomic<int> asyncDone{0};
     GstElement* pipeline = nullptr;
     CoverArtCatch coverArt;
+    // Frames each element dropped for being late, as its newest quality report says (the
+    // reports count from the element's start); with `mutex` held.
+    std::map<const GstObject*, guint64> lateDrops;
 
     // Any thread, with `mutex` held.
     void post(Request request)
@@ -175,6 +179,16 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         }
         break;
     }
+    case GST_MESSAGE_QOS: {
+        GstFormat format = GST_FORMAT_UNDEFINED;
+        guint64 processed = 0, dropped = 0;
+        gst_message_parse_qos_stats(message, &format, &processed, &dropped);
+        if (format == GST_FORMAT_BUFFERS || format == GST_FORMAT_DEFAULT) {
+            std::lock_guard lock(shared.mutex);
+            shared.lateDrops[GST_MESSAGE_SRC(message)] = dropped;
+        }
+        break;
+    }
     case GST_MESSAGE_CLOCK_LOST: {
         // Only the pipeline's own clock matters: an audio sink whose stream restarts reports
         // its clock lost although the pipeline keeps time by another one.
@@ -256,6 +270,15 @@ void GraphBus::audioLossHandled()
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->audioLost = false;
+}
+
+quint64 GraphBus::framesDroppedLate() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    quint64 total = 0;
+    for (const auto& [element, dropped] : m_shared->lateDrops)
+        total += dropped;
+    return total;
 }
 
 int GraphBus::asyncDoneCount() const

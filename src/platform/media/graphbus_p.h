@@ -55,6 +55,9 @@ public:
     void audioLossHandled();
     // How many times the pipeline finished an asynchronous state change (preroll).
     int asyncDoneCount() const;
+    // The frames the pipeline's elements dropped for being late (decoders, converter, sink),
+    // by their quality reports.
+    quint64 framesDroppedLate() const;
     // The encoded cover picture, when it changed since the last take; forgetCoverArt drops it.
     std::optional<QByteArray> takeCoverArt();
     void forgetCoverArt();

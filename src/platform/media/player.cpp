@@ -76,6 +76,12 @@ Result<void> Player::open(const QString& path, QWidget* panel, bool keepAspect)
     // The window has its place before the file is rendered, so that the first frame is made at
     // the size it is painted at (not converted at the stream's size and scaled while painting).
     placeVideoWindow(m_videoRenderer->window(), panel);
+    m_framesPainted = 0;
+    connect(m_videoRenderer->window(), &VideoWindow::framePainted, this, [this](quintptr frame) {
+        if (frame != m_lastPainted)
+            ++m_framesPainted;
+        m_lastPainted = frame;
+    });
     connect(m_videoRenderer->window(), &VideoWindow::displaySizeChanged, this, [this] {
         if (isOpen())
             Q_EMIT videoSizeChanged(videoSize());
@@ -234,6 +240,11 @@ std::vector<TrackInfo> Player::tracks() const
 bool Player::selectTrack(TrackKind kind, int index)
 {
     return isOpen() && succeeded(m_graph->selectTrack(kind, index));
+}
+
+Player::PaceCounts Player::paceCounts() const
+{
+    return {m_framesPainted, m_graph ? m_graph->framesDroppedLate() : 0};
 }
 
 FrameCacheStats Player::frameCacheStats() const

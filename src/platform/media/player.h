@@ -143,6 +143,15 @@ public:
 
     // For tests and measurements.
     FrameCacheStats frameCacheStats() const;
+    // How playback kept pace since the file opened: the frames painted (each counted once) and
+    // the frames dropped because they came too late to be shown (skipped by the decoder, the
+    // converter or the sink; not decoded or not converted, most of them).
+    struct PaceCounts
+    {
+        int framesPainted = 0;
+        quint64 framesDropped = 0;
+    };
+    PaceCounts paceCounts() const;
     // Counts every pipeline built, so that a test can tell a new one from the one before.
     int pipelineGeneration() const { return m_generation; }
     // The current picture at its own size with square pixels, as a capture sees it; null when
@@ -181,6 +190,8 @@ private:
     long m_volume = 0;
     double m_rate = 1.0;
     int m_generation = 0;
+    int m_framesPainted = 0;
+    quintptr m_lastPainted = 0; // identity only: the sample the last paint showed
     QImage m_coverArt;
 };
 

@@ -311,20 +311,31 @@ std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
     gst::ensureInit();
     auto shared = std::make_shared<VideoRendererImpl::Shared>();
     gst::ElementPtr bin(gst_bin_new(nullptr), gst::Ref::Sink);
+    gst::ElementPtr queue = gst::makeElement("queue");
     gst::ElementPtr convert = gst::makeElement("videoconvertscale");
     shared->capsfilter = gst::makeElement("capsfilter");
     shared->flip = gst::makeElement("videoflip");
     gst::ElementPtr sink = gst::makeElement("appsink", "sink");
-    if (!convert || !shared->capsfilter || !shared->flip || !sink)
+    if (!queue || !convert || !shared->capsfilter || !shared->flip || !sink)
         return nullptr;
     configureFrameConverter(convert.get());
+    // The decoder works a few frames ahead while the sink waits for a frame's time, so that a
+    // frame that costs more than its time to decode, or a busy moment of the machine, does
+    // not make the next ones late. Converting and turning happen on the sink's side.
+    g_object_set(queue.get(), "max-size-buffers", 3u, "max-size-bytes", 0u, "max-size-time", guint64(0),
+                 nullptr);
+    // A late frame is still shown (dropping every late one froze the picture on a busy
+    // machine, all of them being late); the sink's quality reports make the decoder and the
+    // converter skip the frames that would be late before they do the work, so the picture
+    // catches up without a growing delay.
     g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
-                 "qos", TRUE, "max-lateness", gint64(20 * GST_MSECOND), nullptr);
+                 "qos", TRUE, "max-lateness", gint64(-1), nullptr);
     // Turning (none for most files: the flip then passes frames through) after converting, at the
     // size shown: a frame of the window's size costs less to turn than a decoded one.
-    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), shared->capsfilter.get(), shared->flip.get(),
+    gst_bin_add_many(GST_BIN(bin.get()), queue.get(), convert.get(), shared->capsfilter.get(), shared->flip.get(),
                      sink.get(), nullptr);
-    gst_element_link_many(convert.get(), shared->capsfilter.get(), shared->flip.get(), sink.get(), nullptr);
+    gst_element_link_many(queue.get(), convert.get(), shared->capsfilter.get(), shared->flip.get(), sink.get(),
+                          nullptr);
     const gst::PadPtr converted(gst_element_get_static_pad(shared->flip.get(), "sink"), gst::Ref::Adopt);
     mendFieldsOnPad(converted.get());
     shared->updateOutputSize();
@@ -336,10 +347,11 @@ std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
         GST_APP_SINK(sink.get()), &callbacks, new std::shared_ptr<VideoRendererImpl::Shared>(shared),
         [](gpointer p) { delete static_cast<std::shared_ptr<VideoRendererImpl::Shared>*>(p); });
 
-    gst::PadPtr target(gst_element_get_static_pad(convert.get(), "sink"), gst::Ref::Adopt);
-    GstPad* input = gst_ghost_pad_new("sink", target.get());
-    gst_element_add_pad(bin.get(), input);
-    gst::addProbe(input,
+    gst::PadPtr target(gst_element_get_static_pad(queue.get(), "sink"), gst::Ref::Adopt);
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", target.get()));
+    // Behind the queue: the frames noted and skipped are the ones that go on to be shown.
+    const gst::PadPtr queued(gst_element_get_static_pad(queue.get(), "src"), gst::Ref::Adopt);
+    gst::addProbe(queued.get(),
                   GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                   watchInput, shared);

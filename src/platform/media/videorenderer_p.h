@@ -18,9 +18,11 @@ class FrameMailbox;
 // Sets up a videoconvertscale the way the renderer converts frames for the window.
 void configureFrameConverter(GstElement* convert);
 
-// The video renderer: a bin "videoconvertscale ! capsfilter ! appsink" behind one input pin.
-// The capsfilter asks for BGRx at the size the window paints the picture at while the window
-// is shown (so painting is a plain blit), and at the native size otherwise.
+// The video renderer: a bin "queue ! videoconvertscale ! capsfilter ! videoflip ! appsink" behind
+// one input pin. The capsfilter asks for BGRx at the size the window paints the picture at while
+// the window is shown (so painting is a plain blit), and at the native size otherwise; the flip
+// turns it upright as the stream's image-orientation tag asks (sizes here are as shown, turned);
+// interlaced frames are deinterlaced on their way into the flip (mendFieldsOnPad).
 //
 // getCurrentImage gives the native size in every case: the renderer keeps a reference to the
 // newest decoded frame beside the converted one and converts that on demand.
