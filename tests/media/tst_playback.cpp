@@ -3,12 +3,17 @@
 #include "barcode.h"
 #include "mediatest.h"
 #include "platform/media/mediamath.h"
+#include "platform/media/videorenderer_p.h"
 #include "platform/media/videowindow.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <set>
+#include <thread>
 
 using namespace media;
 using mediatest::frameShown;
@@ -190,6 +195,60 @@ void TestPlayback::rateKeepsPosition()
     const std::optional<GraphEvent> event = p.graph->getEvent(0);
     QVERIFY(event);
     QCOMPARE(event->code, EC_COMPLETE);
+}
+
+namespace {
+
+// The video decoder inside the graph's pipeline, found from the renderer it feeds.
+gst::ElementPtr videoDecoderOf(VideoRendererImpl& renderer)
+{
+    const gst::ElementPtr pipeline(GST_ELEMENT(gst_element_get_parent(renderer.element())), gst::Ref::Adopt);
+    gst::ElementPtr found;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline.get()));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const gchar* klass =
+            factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        if (klass && std::strstr(klass, "Decoder") && std::strstr(klass, "Video"))
+            found = gst::ElementPtr(element, gst::Ref::Add);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+} // namespace
+
+void TestPlayback::lateFramesKeepThePictureMoving()
+{
+    // A machine that cannot decode in time: every compressed frame takes 60 ms to enter the
+    // decoder, for 30 frames a second. The picture must keep moving (the decoder once threw
+    // away every late frame it had decoded: it stood still for seconds) and must not fall
+    // ever further behind the clock (keyframes come every second).
+    GraphFixture p("clip60.mp4");
+    QVERIFY(succeeded(p.rendered));
+    auto* renderer = dynamic_cast<VideoRendererImpl*>(p.renderer.get());
+    QVERIFY(renderer);
+    const gst::ElementPtr decoder = videoDecoderOf(*renderer);
+    QVERIFY(decoder);
+    const gst::PadPtr input(gst_element_get_static_pad(decoder.get(), "sink"), gst::Ref::Adopt);
+    gst_pad_add_probe(
+        input.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    p.graph->run();
+    std::set<int> shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown.insert(frameShown(*p.graph)), shown.size() >= 40), 20000);
+    // Far enough in for a decoder that never skips to be more than 3 s behind.
+    QTRY_VERIFY_WITH_TIMEOUT(mediatest::position(*p.graph) > 8.0, 20000);
+    const double behind = mediatest::position(*p.graph) - frameShown(*p.graph) / 30.0;
+    QVERIFY2(behind < 2.0, qPrintable(QString::number(behind)));
 }
 
 void TestPlayback::volumeToGain_data()

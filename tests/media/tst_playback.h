@@ -16,6 +16,7 @@ private Q_SLOTS:
     void currentImageIsNativeSize();
     void positionAndDuration();
     void rateKeepsPosition();
+    void lateFramesKeepThePictureMoving();
     void volumeToGain_data();
     void volumeToGain();
     void volumeRange();

@@ -4,14 +4,23 @@
 
 namespace media {
 
-// The software video decoders that `pipeline` comes to hold use as many threads as the
-// program may run on at once. Left to itself, the libav decoder counts every processor of the
-// machine, not the ones the program is allowed (a container's or taskset's CPU set): on a
-// 16-processor host limited to two, 16 frame threads each held their pictures (900 MB for 4K
-// H.264 against 260 MB with two) and fought over the two processors.
-void limitDecoderThreads(GstElement* pipeline);
+// Sets up the video decoders that `pipeline` comes to hold:
+// - The libav ones use as many threads as the program may run on at once. Left to itself, the
+//   libav decoder counts every processor of the machine, not the ones the program is allowed
+//   (a container's or taskset's CPU set): on a 16-processor host limited to two, 16 frame
+//   threads each held their pictures (900 MB for 4K H.264 against 260 MB with two) and fought
+//   over the two processors.
+// - When the picture falls far behind its time (the sink's quality reports say so), the
+//   compressed frames up to the next keyframe are dropped before they reach the decoder, which
+//   then goes on from there: the picture catches up at once instead of running ever later on a
+//   machine that cannot decode every frame in time. The decoders themselves keep every frame
+//   they decoded (their own reaction to lateness, skipping decoded frames up to twice the
+//   lateness, left a decoder that could not catch up dropping every frame it made, and the
+//   picture stood still for seconds); the converter skips late ones before converting, told of
+//   a bounded lateness so that it skips a few frames, not seconds of them.
+void setUpDecoders(GstElement* pipeline);
 
-// The thread count limitDecoderThreads sets: the processors this process may run on.
+// The thread count given to the libav decoders: the processors this process may run on.
 int decoderThreadCount();
 
 } // namespace media

@@ -180,7 +180,7 @@ FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
 {
     m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
     skipUnreferencedFramesBeforeSegments(m_pipeline.get());
-    limitDecoderThreads(m_pipeline.get());
+    setUpDecoders(m_pipeline.get());
 }
 
 FilterGraphImpl::~FilterGraphImpl()

@@ -332,10 +332,10 @@ std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
                  "qos", TRUE, "max-lateness", gint64(-1), nullptr);
     // Turning (none for most files: the flip then passes frames through) after converting, at the
     // size shown: a frame of the window's size costs less to turn than a decoded one.
-    gst_bin_add_many(GST_BIN(bin.get()), queue.get(), convert.get(), shared->capsfilter.get(), shared->flip.get(),
-                     sink.get(), nullptr);
-    gst_element_link_many(queue.get(), convert.get(), shared->capsfilter.get(), shared->flip.get(), sink.get(),
-                          nullptr);
+    gst_bin_add_many(GST_BIN(bin.get()), queue.get(), convert.get(), shared->capsfilter.get(),
+                     shared->flip.get(), sink.get(), nullptr);
+    gst_element_link_many(queue.get(), convert.get(), shared->capsfilter.get(), shared->flip.get(),
+                          sink.get(), nullptr);
     const gst::PadPtr converted(gst_element_get_static_pad(shared->flip.get(), "sink"), gst::Ref::Adopt);
     mendFieldsOnPad(converted.get());
     shared->updateOutputSize();
