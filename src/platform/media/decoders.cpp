@@ -5,7 +5,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace media {
@@ -14,56 +13,55 @@ namespace {
 
 // Behind by more than this, the decoder skips to the next keyframe.
 constexpr GstClockTimeDiff SkipToKeyframeLateness = 400 * GST_MSECOND;
-// The most lateness an upstream element is told of.
-constexpr GstClockTimeDiff MaxReportedLateness = 100 * GST_MSECOND;
 
-// One decoder's view of how late the picture is.
-struct Lateness
+// What the probe on one decoder's input keeps; its streaming thread only.
+struct DecoderLateness
 {
-    std::atomic<GstClockTimeDiff> behind{0}; // as the newest quality report said
-    bool skipping = false;                   // decoder's input thread only
+    GstSegment segment{};
+    bool skipping = false;
+    DecoderLateness() { gst_segment_init(&segment, GST_FORMAT_UNDEFINED); }
 };
 
-// Streaming threads: the sink's quality reports on their way up to the decoder.
-GstPadProbeReturn noteLateness(GstPad*, GstPadProbeInfo* info, gpointer data)
+// Streaming thread: how far behind its time `buffer` enters `decoder` (0 while not playing:
+// a paused pipeline's clock says nothing of the picture's time).
+GstClockTimeDiff latenessOf(GstElement* decoder, const GstSegment& segment, GstBuffer* buffer)
 {
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) != GST_EVENT_QOS)
-        return GST_PAD_PROBE_OK;
-    GstQOSType type;
-    gdouble proportion = 1.0;
-    GstClockTimeDiff diff = 0;
-    GstClockTime timestamp = GST_CLOCK_TIME_NONE;
-    gst_event_parse_qos(event, &type, &proportion, &diff, &timestamp);
-    gst::userData<Lateness>(data).behind = diff;
-    if (diff <= MaxReportedLateness)
-        return GST_PAD_PROBE_OK;
-    GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_qos(type, proportion, MaxReportedLateness, timestamp);
-    gst_event_unref(event);
-    return GST_PAD_PROBE_OK;
+    if (segment.format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer) ||
+        GST_STATE(decoder) != GST_STATE_PLAYING || GST_STATE_PENDING(decoder) != GST_STATE_VOID_PENDING)
+        return 0;
+    const guint64 runningTime =
+        gst_segment_to_running_time(&segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    const gst::ObjectPtr<GstClock> clock(gst_element_get_clock(decoder), gst::Ref::Adopt);
+    if (!clock || runningTime == guint64(-1))
+        return 0;
+    const GstClockTime now = gst_clock_get_time(clock.get());
+    const GstClockTime base = gst_element_get_base_time(decoder);
+    return GstClockTimeDiff(now) - GstClockTimeDiff(base) - GstClockTimeDiff(runningTime);
 }
 
 // Streaming thread: the compressed frames on their way into the decoder.
-GstPadProbeReturn skipWhenFarBehind(GstPad*, GstPadProbeInfo* info, gpointer data)
+GstPadProbeReturn skipWhenFarBehind(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
-    auto& lateness = gst::userData<Lateness>(data);
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
-        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
-            lateness.behind = 0;
-            lateness.skipping = false;
-        }
+    auto& state = gst::userData<DecoderLateness>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) &
+        (GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH)) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT)
+            gst_event_copy_segment(event, &state.segment);
+        else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+            state.skipping = false;
         return GST_PAD_PROBE_OK;
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
-        // A fresh start: how late it is comes with the next report.
-        lateness.skipping = false;
-        lateness.behind = 0;
+        state.skipping = false;
         return GST_PAD_PROBE_OK;
     }
-    if (!lateness.skipping && lateness.behind > SkipToKeyframeLateness)
-        lateness.skipping = true;
-    return lateness.skipping ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    if (!state.skipping) {
+        const gst::ElementPtr decoder(gst_pad_get_parent_element(pad), gst::Ref::Adopt);
+        state.skipping = decoder && latenessOf(decoder.get(), state.segment, buffer) > SkipToKeyframeLateness;
+    }
+    return state.skipping ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 bool isVideoDecoder(GstElementFactory* factory)
@@ -87,13 +85,11 @@ void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "qos"))
         g_object_set(element, "qos", FALSE, nullptr);
     const gst::PadPtr input(gst_element_get_static_pad(element, "sink"), gst::Ref::Adopt);
-    const gst::PadPtr output(gst_element_get_static_pad(element, "src"), gst::Ref::Adopt);
-    if (!input || !output)
-        return;
-    auto lateness = std::make_shared<Lateness>();
-    gst::addProbe(output.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, noteLateness, lateness);
-    gst::addProbe(input.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                  skipWhenFarBehind, lateness);
+    if (input)
+        gst::addProbe(input.get(),
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                      GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      skipWhenFarBehind, std::make_shared<DecoderLateness>());
 }
 
 } // namespace

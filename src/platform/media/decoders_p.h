@@ -10,14 +10,12 @@ namespace media {
 //   (a container's or taskset's CPU set): on a 16-processor host limited to two, 16 frame
 //   threads each held their pictures (900 MB for 4K H.264 against 260 MB with two) and fought
 //   over the two processors.
-// - When the picture falls far behind its time (the sink's quality reports say so), the
-//   compressed frames up to the next keyframe are dropped before they reach the decoder, which
-//   then goes on from there: the picture catches up at once instead of running ever later on a
-//   machine that cannot decode every frame in time. The decoders themselves keep every frame
-//   they decoded (their own reaction to lateness, skipping decoded frames up to twice the
-//   lateness, left a decoder that could not catch up dropping every frame it made, and the
-//   picture stood still for seconds); the converter skips late ones before converting, told of
-//   a bounded lateness so that it skips a few frames, not seconds of them.
+// - When a compressed frame reaches the decoder far behind its time (the machine cannot decode
+//   every frame in time), it and the ones up to the next keyframe are dropped before decoding,
+//   and the decoder goes on from there: the picture catches up at once instead of running ever
+//   later. The decoders themselves keep every frame they decoded: their own reaction to
+//   lateness (skipping decoded frames up to twice the lateness) left a decoder that could not
+//   catch up dropping every frame it made, and the picture stood still for seconds.
 void setUpDecoders(GstElement* pipeline);
 
 // The thread count given to the libav decoders: the processors this process may run on.

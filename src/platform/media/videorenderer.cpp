@@ -279,6 +279,27 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
 }
 
 // Streaming thread.
+// Streaming thread: the sink's quality reports on their way upstream. The converter skips
+// frames up to twice the lateness it is told of; told of a bounded lateness, it skips a few
+// frames after a late one instead of seconds of them, and the picture keeps moving.
+GstPadProbeReturn boundLateness(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    constexpr GstClockTimeDiff MaxReportedLateness = 40 * GST_MSECOND;
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_QOS)
+        return GST_PAD_PROBE_OK;
+    GstQOSType type;
+    gdouble proportion = 1.0;
+    GstClockTimeDiff diff = 0;
+    GstClockTime timestamp = GST_CLOCK_TIME_NONE;
+    gst_event_parse_qos(event, &type, &proportion, &diff, &timestamp);
+    if (diff > MaxReportedLateness) {
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_qos(type, proportion, MaxReportedLateness, timestamp);
+        gst_event_unref(event);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
 GstFlowReturn onPreroll(GstAppSink* sink, gpointer data)
 {
     if (GstSample* sample = gst_app_sink_try_pull_preroll(sink, 0))
@@ -338,6 +359,8 @@ std::shared_ptr<VideoRenderer> VideoRenderer::create(VideoRendererKind kind)
                           sink.get(), nullptr);
     const gst::PadPtr converted(gst_element_get_static_pad(shared->flip.get(), "sink"), gst::Ref::Adopt);
     mendFieldsOnPad(converted.get());
+    const gst::PadPtr sinkInput(gst_element_get_static_pad(sink.get(), "sink"), gst::Ref::Adopt);
+    gst_pad_add_probe(sinkInput.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, boundLateness, nullptr, nullptr);
     shared->updateOutputSize();
 
     GstAppSinkCallbacks callbacks{};
