@@ -92,6 +92,24 @@ struct VideoRendererImpl::Shared
             unpaintedCue = nullptr;
     }
 
+    // Any thread: a window that paints has not painted the stream's first frame yet (it has
+    // not come, or it is on show unpainted).
+    bool firstCueUnpainted() const
+    {
+        std::lock_guard lock(mutex);
+        return windowPaints && (firstCue || unpaintedCue);
+    }
+
+    // UI thread: the clock starts now. A first frame still unpainted keeps the frames after it
+    // back for the whole bound from here, not from its arrival: a start that waited for the
+    // paint in vain would otherwise find the hold over at once.
+    void clockStarts()
+    {
+        std::lock_guard lock(mutex);
+        if (unpaintedCue)
+            cueHoldEnd = std::chrono::steady_clock::now() + CueHold;
+    }
+
     // Serialises updateOutputSize, so that the size it notes and the capsfilter's caps change
     // as one: two callers (the streaming thread on new input caps, the UI thread on a new window
     // size) interleaving could set the older size last while noting the newer one, and frames
@@ -479,6 +497,16 @@ void VideoRendererImpl::leaveStill()
 {
     m_backfill->suspend();
     m_shared->cache.clear();
+}
+
+bool VideoRendererImpl::firstFrameUnpainted() const
+{
+    return isConnected() && m_shared->firstCueUnpainted();
+}
+
+void VideoRendererImpl::clockStarts()
+{
+    m_shared->clockStarts();
 }
 
 int VideoRendererImpl::framesPrefetched() const
