@@ -137,10 +137,12 @@ HResult FilterGraphImpl::pause()
     // A run still on hold for the first paint has not moved the pipeline.
     const bool ran = pipelineRuns();
     cancelRunHold();
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    if (renderer)
+        renderer->enterStill(); // before the frame the pause cues
     const HResult hr = setPipelineState(GST_STATE_PAUSED);
     // Pausing a running video sink makes the frame it was waiting to show its preroll frame:
     // the picture moves on by that frame, while the clock stopped inside the one before.
-    VideoRendererImpl* renderer = firstVideoRenderer(true);
     if (ran) {
         m_positionFromFrame = true;
         if (renderer)
@@ -157,6 +159,8 @@ HResult FilterGraphImpl::pause()
 HResult FilterGraphImpl::stop()
 {
     cancelRunHold();
+    if (VideoRendererImpl* renderer = firstVideoRenderer(true))
+        renderer->enterStill();
     // Stopped keeps the pipeline paused, so that the frame at the position stays cued.
     const HResult hr = setPipelineState(GST_STATE_PAUSED);
     m_state = FilterState::Stopped;

@@ -83,6 +83,9 @@ struct VideoRendererImpl::Shared
     std::chrono::steady_clock::time_point cueHoldEnd;
     std::atomic<bool> windowPaints{false}; // a hidden window paints nothing: no hold then
     static constexpr std::chrono::milliseconds CueHold{1000};
+    // Cued frames go into the cache only for a still picture: while the graph runs (its first
+    // frame, seeks) they would only hold memory until the next pause.
+    std::atomic<bool> cacheCues{true};
 
     // UI thread: the window painted `frame`.
     void framePainted(quintptr frame)
@@ -212,9 +215,14 @@ struct VideoRendererImpl::Shared
         }
         if (cue) {
             stepDone.notify_all();
-            if (span)
-                cache.setFocus(span->start);
-            cache.add(shown);
+            if (cacheCues) {
+                if (span)
+                    cache.setFocus(span->start);
+                cache.add(shown);
+                // Running began meanwhile: its clear may have come before this frame.
+                if (!cacheCues)
+                    cache.clear();
+            }
         }
         mailbox->store(std::move(shown), std::move(decoded));
         if (cue)
@@ -495,8 +503,14 @@ void VideoRendererImpl::prefetchBehindNextCue()
 
 void VideoRendererImpl::leaveStill()
 {
+    m_shared->cacheCues = false;
     m_backfill->suspend();
     m_shared->cache.clear();
+}
+
+void VideoRendererImpl::enterStill()
+{
+    m_shared->cacheCues = true;
 }
 
 bool VideoRendererImpl::firstFrameUnpainted() const

@@ -77,6 +77,8 @@ public:
     // Running: no background decoding, and the cache lets its frames go (a frame held on
     // show stays until the pipeline's next one replaces it).
     void leaveStill();
+    // Stopped or paused from now on: frames cued go into the cache again.
+    void enterStill();
     int framesPrefetched() const;
     // The window paints the picture and has not painted the stream's first frame yet: the
     // graph starts its clock once it has (see FilterGraphImpl::run).
