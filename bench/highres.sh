@@ -18,6 +18,9 @@
 #            against the time that second's frame came on screen, both on the probe's clock;
 #            median and half the range over the seconds (positive: the sound comes late)
 #   drops    the player's own count of frames dropped, where it gives one (hook below)
+# One more row per player, "fresh": the 1080p 60 fps H.264 clip played first thing on a sound
+# server just started (its sink never used), as on a desktop where nothing has played yet; each
+# player gets a new environment for it. The other rows follow a warm-up run each.
 # The table shows medians over ROUNDS (1) rounds; raw lines stay in build/bench.
 # Run it on an otherwise idle machine.
 set -euo pipefail
@@ -136,6 +139,13 @@ measure() {
 }
 
 results=$out/highres-$(date +%Y%m%d-%H%M%S).txt
+for tool in "${runnable[@]}"; do
+    kv_env_stop
+    kv_env_start
+    line=$(measure "$tool" "$out/hr1080p60-h264.mp4" 60)
+    note "fresh sound server, hr1080p60-h264 $tool: $line"
+    printf '%s %s %s %s\n' hr1080p60-h264 fresh "$tool" "$line" >>"$results"
+done
 note "warm-up (not counted)"
 for tool in "${runnable[@]}"; do
     measure "$tool" "$out/hr1080p60-h264.mp4" 60 >/dev/null
@@ -189,8 +199,8 @@ END {
     printf "%-16s %-7s %-8s %8s %7s %16s %6s %5s\n", "clip", "load", "player", "fps", "breaks", "A/V ms", "drops", "runs"
     nt = split(order, tools, " ")
     for (c = 1; c <= nclips; c++)
-        for (l = 1; l <= 2; l++) {
-            load = l == 1 ? "quiet" : "loaded"
+        for (l = 1; l <= 3; l++) {
+            load = l == 1 ? "fresh" : l == 2 ? "quiet" : "loaded"
             for (t = 1; t <= nt; t++) {
                 key = clipsOrder[c] SUBSEP load SUBSEP tools[t]
                 if (!(key in runs)) continue
