@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # High-resolution and high-rate playback: Kinovue beside mpv on 4K 30 fps and 1080p 60 fps
 # clips, H.264 and HEVC, on an idle machine and with the cores busy.
-# Usage: bench/highres.sh [-n ROUNDS] [-s SECONDS] [-w WORKERS] [TOOL...]
+# Usage: bench/highres.sh [-n ROUNDS] [-s SECONDS] [-w WORKERS] [-c CPUS] [TOOL...]
 #        TOOL: kinovue mpv (both by default); WORKERS: stress-ng --cpu workers of the loaded runs (2)
+#        CPUS: players and load run on these (taskset -c, e.g. 0,1: two cores of a bigger machine;
+#        the decoders still count every processor online when they choose their threads)
 #        KINOVUE_EXE=/path/to/kinovue bench/highres.sh ...   measures that executable, no build
 #
 # Clips (bench/make_media.sh, kept under build/bench): 12 s, the frame-number barcode along the
@@ -21,7 +23,8 @@
 # One more row per player, "fresh": the 1080p 60 fps H.264 clip played first thing on a sound
 # server just started (its sink never used), as on a desktop where nothing has played yet; each
 # player gets a new environment for it. The other rows follow a warm-up run each.
-# The table shows medians over ROUNDS (1) rounds; raw lines stay in build/bench.
+# The table shows medians over ROUNDS (1) rounds (runs: counted / made; a loaded run whose load
+# ended early is not counted); raw lines stay in build/bench.
 # Run it on an otherwise idle machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,12 +33,14 @@ cd "$root"
 rounds=1
 seconds=8
 workers=2
-while getopts "n:s:w:h" opt; do
+pin=()
+while getopts "n:s:w:c:h" opt; do
     case $opt in
         n) rounds=$OPTARG ;;
         s) seconds=$OPTARG ;;
         w) workers=$OPTARG ;;
-        *) sed -n '4,6p' "$0" | sed 's/^# //'; exit 2 ;;
+        c) pin=(taskset -c "$OPTARG") ;;
+        *) sed -n '4,8p' "$0" | sed 's/^# //'; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -94,6 +99,15 @@ command -v stress-ng >/dev/null || { note "stress-ng not found"; exit 1; }
 # shellcheck source=scripts/test-env.sh
 source scripts/test-env.sh
 stress_pid=
+# The load runs for the whole loaded part; one that ended early (seen now and then, cause
+# unknown) is started again before the next run, and a run it did not last through says so.
+start_stress() {
+    if [ -z "$stress_pid" ] || ! kill -0 "$stress_pid" 2>/dev/null; then
+        [ -n "$stress_pid" ] && wait "$stress_pid" 2>/dev/null
+        "${pin[@]}" stress-ng --cpu "$workers" --timeout 3600 --quiet &
+        stress_pid=$!
+    fi
+}
 stop_stress() {
     if [ -n "$stress_pid" ]; then
         kill -TERM "$stress_pid" 2>/dev/null || true
@@ -125,13 +139,13 @@ measure() {
     local -a probe_args=(--gaps-s 0 --play-s 0 --skip-s 2 --paint-s "$seconds" --fps "$fps" --poll-ms 3
                          --monitor spk.monitor --nice -5 --log "$log")
     case $tool in
-        mpv) line=$("$probe" "${probe_args[@]}" -- mpv --vo=x11 --no-config --geometry=892x645 "$clip") || true ;;
+        mpv) line=$("$probe" "${probe_args[@]}" -- "${pin[@]}" mpv --vo=x11 --no-config --geometry=892x645 "$clip") || true ;;
         kinovue)
             local dir
             dir=$(mktemp -d "$out/kinovue-hr.XXXXXX")
             cp "$kinovue_exe" "$dir/kinovue"
             printf '[keikoku]\r\nOnOff=0\r\n' >"$dir/kinovue.ini"
-            line=$(cd "$dir" && "$probe" "${probe_args[@]}" -- ./kinovue "$clip") || true
+            line=$(cd "$dir" && "$probe" "${probe_args[@]}" -- "${pin[@]}" ./kinovue "$clip") || true
             rm -rf "$dir"
             ;;
     esac
@@ -153,15 +167,15 @@ done
 n=${#runnable[@]}
 for ((r = 1; r <= rounds; r++)); do
     for load in quiet loaded; do
-        if [ "$load" = loaded ]; then
-            stress-ng --cpu "$workers" --timeout 3600 --quiet &
-            stress_pid=$!
-        fi
         for spec in "${clips[@]}"; do
             IFS=: read -r name size fps codec <<<"$spec"
             for ((k = 0; k < n; k++)); do
                 tool=${runnable[$(((r + k) % n))]}
+                [ "$load" = loaded ] && start_stress
                 line=$(measure "$tool" "$out/$name.mp4" "$fps")
+                if [ "$load" = loaded ] && ! kill -0 "$stress_pid" 2>/dev/null; then
+                    line+=" load_lost=yes"
+                fi
                 note "round $r/$rounds $load $name $tool: $line"
                 printf '%s %s %s %s\n' "$name" "$load" "$tool" "$line" >>"$results"
             done
@@ -188,7 +202,7 @@ function num(fmt, v) { return v == "NA" ? "-" : sprintf(fmt, v) }
     for (i = 4; i <= NF; i++)
         if (split($i, kv, "=") == 2) f[kv[1]] = kv[2]
     runs[key]++
-    if (f["paint_fps"] == "" || f["paint_fps"] == "NA") next
+    if (f["paint_fps"] == "" || f["paint_fps"] == "NA" || f["load_lost"] == "yes") next
     ok[key]++
     fpsv[key] = fpsv[key] " " f["paint_fps"]
     if (f["breaks"] != "NA") brk[key] = brk[key] " " f["breaks"]
