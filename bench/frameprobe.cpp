@@ -3,7 +3,8 @@
 // CPU use (and that of given helper processes) and peak memory over a stretch of playback.
 //
 //   frameprobe [--timeout-ms N] [--gaps-s G] [--play-s S] [--also NAME=PID]... [--no-window]
-//              [--log FILE] -- command [args...]
+//              [--frame0] [--paint-s P [--skip-s K] [--fps F] [--poll-ms M] [--monitor SOURCE]]
+//              [--nice N] [--log FILE] -- command [args...]
 //
 // Prints one line of key=value pairs (NA where there is no value):
 //   first_frame_ms  start to the first frame of the bench clip on screen
@@ -18,6 +19,18 @@
 //   peak_rss_mb     peak resident memory of the group at the end
 //   window_ms       start to the first top-level window mapped; poll_ms the mean time of one
 //                   read-back (the time resolution of the frame figures)
+//   frame0_ms       with --frame0, when the first frame is frame 0: how long it stayed on screen
+//                   before the next one replaced it (next_index), read about every ms
+//   paint_fps       with --paint-s: distinct frame numbers painted per second over P seconds
+//                   from K (1) seconds after the first frame, the barcode read every M (3) ms;
+//                   paint_frames their count, paint_span the last minus the first number,
+//                   paint_reads_per_s how often it was read
+//   breaks, av_ms   with --monitor as well (the sink's monitor, e.g. spk.monitor): stretches of
+//                   silence inside the clip's tone over those seconds (break_ms their total),
+//                   and sound minus picture at each whole second (median, av_spread_ms half the
+//                   range, av_n how many seconds); sound=no when nothing was heard
+// --nice N runs the probe (and its recorder) at that niceness, the player at 0, so that the
+// probe keeps its pace beside a load.
 //
 // First frame: every top-level window mapped on the screen is read back (MIT-SHM) every ~2 ms
 // and scanned for the marker that bench/make_media.sh draws into every frame of the bench
@@ -33,6 +46,12 @@
 // wall time between them. With --no-window there is no screen to watch (a pipeline without a
 // display): the window simply starts G seconds after the start.
 // Peak memory: the sum of VmHWM of the group's processes, read just before the player is ended.
+// Painted frames: once a full read-back has found the strip, only its three rows are read
+// (StripWatch), which costs little whatever the picture's size. A/V: bench/make_media.sh's tone
+// beeps at each whole second k, with frame F*k; the beep's start in the monitor's recording
+// (MonitorRecorder places its samples on the probe's clock) minus the time the frame was first
+// read on screen. Both are good to a few ms: the reads come every M ms, the recording's clock is
+// its most promptly read chunk (the null sink's blocks make the rest).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -40,16 +59,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <thread>
@@ -333,6 +356,7 @@ pid_t startPlayer(char** argv, const char* logPath)
     if (pid != 0)
         return pid;
     setpgid(0, 0);
+    setpriority(PRIO_PROCESS, 0, 0); // the probe may run at another priority (--nice)
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(logPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in >= 0)
@@ -398,29 +422,55 @@ public:
     // the window is gone or too small.
     const XImage* read(Window w)
     {
+        const std::optional<XRectangle> area = onScreen(w);
+        if (!area || area->width < 16 || area->height < 9)
+            return nullptr;
+        return grab(m_shm, area->x, area->y, area->width, area->height);
+    }
+    // `rows` rows of the same read-back from row `top` on (the full width): what the frame
+    // number is read from once the strip has been found, at a fraction of the cost.
+    const XImage* readRows(Window w, int top, int rows)
+    {
+        const std::optional<XRectangle> area = onScreen(w);
+        if (!area || top < 0 || top + rows > area->height || area->width < 16)
+            return nullptr;
+        return grab(m_band, area->x, area->y + top, area->width, rows);
+    }
+    double meanReadMs() const { return m_reads ? m_readMs / m_reads : 0; }
+    void release()
+    {
+        m_shm.reset();
+        m_band.reset();
+    }
+
+private:
+    // The part of the screen the window covers.
+    std::optional<XRectangle> onScreen(Window w) const
+    {
         XWindowAttributes attrs;
         if (!XGetWindowAttributes(m_dpy, w, &attrs) || attrs.map_state != IsViewable)
-            return nullptr;
+            return std::nullopt;
         const int x = std::max(0, attrs.x), y = std::max(0, attrs.y);
         const int width = std::min(m_width, attrs.x + attrs.width) - x;
         const int height = std::min(m_height, attrs.y + attrs.height) - y;
-        if (width < 16 || height < 9)
-            return nullptr;
-        if (!m_shm || !m_shm->fits(width, height))
-            m_shm.emplace(m_dpy, width, height);
-        if (!m_shm->image())
+        if (width <= 0 || height <= 0)
+            return std::nullopt;
+        return XRectangle{short(x), short(y), (unsigned short)(width), (unsigned short)(height)};
+    }
+    const XImage* grab(std::optional<ShmImage>& shm, int x, int y, int width, int height)
+    {
+        if (!shm || !shm->fits(width, height))
+            shm.emplace(m_dpy, width, height);
+        if (!shm->image())
             return nullptr;
         const auto g0 = Clock::now();
-        if (!XShmGetImage(m_dpy, m_root, m_shm->image(), x, y, AllPlanes))
+        if (!XShmGetImage(m_dpy, m_root, shm->image(), x, y, AllPlanes))
             return nullptr;
         m_readMs += msSince(g0);
         ++m_reads;
-        return m_shm->image();
+        return shm->image();
     }
-    double meanReadMs() const { return m_reads ? m_readMs / m_reads : 0; }
-    void release() { m_shm.reset(); }
 
-private:
     Display* m_dpy;
     Window m_root;
     int m_width;
@@ -428,9 +478,289 @@ private:
     std::set<Window> m_mapped;
     bool m_anyMapped = false;
     std::optional<ShmImage> m_shm;
+    std::optional<ShmImage> m_band;
     double m_readMs = 0;
     int m_reads = 0;
 };
+
+// The frame number on screen, read from the strip's rows alone once a full read-back of the
+// window has found the strip: three rows instead of the whole window, so that reading every few
+// ms costs the X server and the probe little, whatever the size of the picture scaled into it.
+// The strip is looked for again after a run of unreadable rows (the picture moved).
+class StripWatch
+{
+public:
+    StripWatch(ScreenReader& screen, Window window) : m_screen(screen), m_window(window) {}
+
+    int number()
+    {
+        if (!m_strip) {
+            const XImage* img = m_screen.read(m_window);
+            m_strip = img ? findStrip(img) : std::nullopt;
+            if (!m_strip)
+                return -1;
+            if (m_strip->y < 2)
+                m_strip->y = 2;
+        }
+        const XImage* band = m_screen.readRows(m_window, m_strip->y - 2, 3);
+        Strip inBand = *m_strip;
+        inBand.y = 2;
+        const int n = band ? readNumber(band, inBand) : -1;
+        if (n >= 0)
+            m_misses = 0;
+        else if (++m_misses >= 20)
+            m_strip.reset(), m_misses = 0;
+        return n;
+    }
+
+private:
+    ScreenReader& m_screen;
+    Window m_window;
+    std::optional<Strip> m_strip;
+    int m_misses = 0;
+};
+
+// Records a sound source (the sink's monitor) with parec while the player plays: the samples
+// (the louder channel of each frame) and when each chunk of them came out of the pipe, to
+// place the samples on the probe's clock. The sink plays by the system clock at its exact rate,
+// so sample i was played at base + i / rate, with base the earliest of (a chunk's arrival -
+// its first sample / rate) over all chunks: the chunk read most promptly after the sink made it.
+class MonitorRecorder
+{
+public:
+    static constexpr int Rate = 48000;
+
+    MonitorRecorder(const std::string& device, Clock::time_point t0) : m_t0(t0)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            const std::string dev = "--device=" + device;
+            execlp("parec", "parec", dev.c_str(), "--raw", "--format=s16le", "--rate=48000", "--channels=2",
+                   "--latency-msec=5", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        m_fd = fds[0];
+        m_thread = std::thread([this] { readAll(); });
+    }
+    ~MonitorRecorder() { stop(); }
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+    // After stop(): the samples and the probe-clock time (ms since t0) of sample 0.
+    const std::vector<int>& samples() const { return m_samples; }
+    std::optional<double> baseMs() const { return m_base; }
+
+private:
+    void readAll()
+    {
+        std::vector<unsigned char> buf(1 << 14);
+        std::vector<unsigned char> partial;
+        for (;;) {
+            const ssize_t n = read(m_fd, buf.data(), buf.size());
+            if (n <= 0)
+                break;
+            const double arrived = msSince(m_t0);
+            partial.insert(partial.end(), buf.begin(), buf.begin() + n);
+            const size_t frames = partial.size() / 4;
+            const double base = arrived - 1000.0 * double(m_samples.size()) / Rate;
+            if (!m_base || base < *m_base)
+                m_base = base;
+            for (size_t i = 0; i < frames; ++i) {
+                const auto* p = partial.data() + 4 * i;
+                const int l = int16_t(p[0] | p[1] << 8), r = int16_t(p[2] | p[3] << 8);
+                m_samples.push_back(std::max(std::abs(l), std::abs(r)));
+            }
+            partial.erase(partial.begin(), partial.begin() + std::ptrdiff_t(4 * frames));
+        }
+    }
+
+    Clock::time_point m_t0;
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::thread m_thread;
+    std::vector<int> m_samples;
+    std::optional<double> m_base;
+};
+
+// What the recorded sound shows between two times of the probe's clock (ms).
+struct SoundFigures
+{
+    bool heard = false;
+    int breaks = 0;            // stretches of 2 ms or more below a quarter of the tone's level
+    double breakMs = 0;        // their total length
+    std::vector<double> beeps; // probe-clock times (ms) where a beep starts
+};
+
+// Peaks of 1 ms windows; the tone's level is their median (the beeps are 6 % of the time).
+// A beep starts where a window's peak rises above 2.5 times the level after at least 300 ms
+// without one.
+SoundFigures analyseSound(const MonitorRecorder& rec, double fromMs, double toMs)
+{
+    SoundFigures figures;
+    const std::vector<int>& samples = rec.samples();
+    if (!rec.baseMs())
+        return figures;
+    constexpr int Window = MonitorRecorder::Rate / 1000;
+    const auto indexAt = [&](double ms) {
+        return size_t(
+            std::clamp((ms - *rec.baseMs()) * MonitorRecorder::Rate / 1000.0, 0.0, double(samples.size())));
+    };
+    const size_t from = indexAt(fromMs), to = indexAt(toMs);
+    std::vector<int> peaks;
+    for (size_t i = from; i + Window <= to; i += Window)
+        peaks.push_back(*std::max_element(samples.begin() + std::ptrdiff_t(i),
+                                          samples.begin() + std::ptrdiff_t(i + Window)));
+    if (peaks.size() < 100)
+        return figures;
+    std::vector<int> sorted = peaks;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+    const int level = sorted[sorted.size() / 2];
+    if (level < 100)
+        return figures; // silence: nothing played
+    figures.heard = true;
+    int quiet = 0;
+    size_t lastBeep = 0;
+    bool anyBeep = false;
+    bool prevLoud = false;
+    for (size_t w = 0; w < peaks.size(); ++w) {
+        if (peaks[w] * 4 < level) {
+            ++quiet;
+        } else {
+            if (quiet >= 2) {
+                ++figures.breaks;
+                figures.breakMs += quiet;
+            }
+            quiet = 0;
+        }
+        // A range that starts inside a beep does not count that one.
+        const bool loud = peaks[w] * 2 > level * 5;
+        if (loud) {
+            if (w > 0 && !prevLoud && (!anyBeep || w - lastBeep > 300))
+                figures.beeps.push_back(*rec.baseMs() +
+                                        1000.0 * double(from + w * Window) / MonitorRecorder::Rate);
+            anyBeep = true;
+            lastBeep = w;
+        }
+        prevLoud = loud;
+    }
+    return figures;
+}
+
+// The painted frames over a stretch of playback and, with a recording, the sound over it.
+struct PaintFigures
+{
+    double startMs = 0, endMs = 0;
+    std::map<int, double> firstSeen; // frame number -> when it was first read (probe clock, ms)
+    int reads = 0;
+    std::optional<SoundFigures> sound;
+    std::vector<double> offsets; // sound minus picture, ms, one per whole second
+
+    // Distinct frame numbers per second of the stretch.
+    std::optional<double> fps() const
+    {
+        if (endMs <= startMs || firstSeen.empty())
+            return std::nullopt;
+        return 1000.0 * double(firstSeen.size()) / (endMs - startMs);
+    }
+
+    // Each whole second's frame (FPS * k) on screen beside the nearest beep. A frame that was
+    // not painted is stood in for by the first later one painted within a quarter second, less
+    // the frames between. The first number of the stretch was on screen before it began: left out.
+    void addSound(const SoundFigures& heard, double fps)
+    {
+        sound = heard;
+        if (firstSeen.size() < 2 || heard.beeps.empty())
+            return;
+        const int per = int(std::lround(fps));
+        const int first = firstSeen.begin()->first + 1, last = firstSeen.rbegin()->first;
+        for (int m = (first + per - 1) / per * per; m <= last; m += per) {
+            const auto it = firstSeen.lower_bound(m);
+            if (it == firstSeen.end() || it->first - m > per / 4)
+                continue;
+            const double shownMs = it->second - (it->first - m) * 1000.0 / fps;
+            const auto nearest =
+                std::min_element(heard.beeps.begin(), heard.beeps.end(), [&](double a, double b) {
+                    return std::abs(a - shownMs) < std::abs(b - shownMs);
+                });
+            if (std::abs(*nearest - shownMs) < 500)
+                offsets.push_back(*nearest - shownMs);
+        }
+    }
+
+    std::string describe() const
+    {
+        const double seconds = (endMs - startMs) / 1000;
+        std::optional<double> offset, spread, breaks, breakMs;
+        if (!offsets.empty()) {
+            std::vector<double> sorted = offsets;
+            std::sort(sorted.begin(), sorted.end());
+            offset = sorted[sorted.size() / 2];
+            spread = (sorted.back() - sorted.front()) / 2;
+        }
+        if (sound && sound->heard) {
+            breaks = sound->breaks;
+            breakMs = sound->breakMs;
+        }
+        std::string text =
+            " paint_fps=" + figure("%.1f", fps()) +
+            " paint_frames=" + figure("%.0f", double(firstSeen.size())) + " paint_reads_per_s=" +
+            figure("%.0f", seconds > 0 ? std::optional(reads / seconds) : std::nullopt) + " paint_span=" +
+            figure("%.0f", firstSeen.empty()
+                               ? std::nullopt
+                               : std::optional(double(firstSeen.rbegin()->first - firstSeen.begin()->first)));
+        if (sound)
+            text += std::string(" sound=") + (sound->heard ? "yes" : "no") +
+                    " breaks=" + figure("%.0f", breaks) + " break_ms=" + figure("%.0f", breakMs) +
+                    " av_ms=" + figure("%.1f", offset) + " av_spread_ms=" + figure("%.1f", spread) +
+                    " av_n=" + figure("%.0f", double(offsets.size()));
+        return text;
+    }
+};
+
+// Reads the frame number in the strip every `pollMs` for `seconds`.
+PaintFigures watchPaint(ScreenReader& screen, Window shown, double seconds, double pollMs, pid_t pid,
+                        Clock::time_point t0)
+{
+    PaintFigures figures;
+    StripWatch watch(screen, shown);
+    figures.startMs = msSince(t0);
+    const double end = figures.startMs + seconds * 1000;
+    const auto poll = std::chrono::microseconds(std::lround(pollMs * 1000));
+    while (msSince(t0) < end && alive(pid)) {
+        const int n = watch.number();
+        ++figures.reads;
+        if (n >= 0)
+            figures.firstSeen.emplace(n, msSince(t0));
+        std::this_thread::sleep_for(poll);
+    }
+    figures.endMs = msSince(t0);
+    if (std::getenv("FRAMEPROBE_TRACE") && !figures.firstSeen.empty())
+        for (const auto& [n, ms] : figures.firstSeen)
+            std::fprintf(stderr, "frameprobe: %.1f ms frame %d\n", ms, n);
+    return figures;
+}
 
 } // namespace
 
@@ -440,12 +770,23 @@ int main(int argc, char** argv)
     double playSeconds = 10;
     double gapSeconds = 0;
     bool noWindow = false;
+    bool watchFrame0 = false;
+    double paintSeconds = 0;
+    double skipSeconds = 1;
+    double fps = 30;
+    double pollMs = 3;
+    int niceness = 0;
+    std::string monitor;
     std::vector<Also> also;
     const char* logPath = "/dev/null";
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--no-window") == 0) {
             noWindow = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--frame0") == 0) {
+            watchFrame0 = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -464,6 +805,18 @@ int main(int argc, char** argv)
             also.push_back({spec.substr(0, eq), pid_t(std::atoi(spec.c_str() + eq + 1))});
         } else if (std::strcmp(argv[i], "--log") == 0) {
             logPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--paint-s") == 0) {
+            paintSeconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--skip-s") == 0) {
+            skipSeconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--fps") == 0) {
+            fps = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--poll-ms") == 0) {
+            pollMs = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--monitor") == 0) {
+            monitor = argv[++i];
+        } else if (std::strcmp(argv[i], "--nice") == 0) {
+            niceness = std::atoi(argv[++i]);
         } else {
             return usage();
         }
@@ -484,7 +837,12 @@ int main(int argc, char** argv)
         screen.emplace(dpy);
     }
 
+    if (niceness != 0 && setpriority(PRIO_PROCESS, 0, niceness) != 0)
+        std::fprintf(stderr, "frameprobe: cannot set niceness %d: %s\n", niceness, std::strerror(errno));
     const auto t0 = Clock::now();
+    std::optional<MonitorRecorder> recorder;
+    if (!monitor.empty())
+        recorder.emplace(monitor, t0);
     const pid_t pid = startPlayer(command, logPath);
     std::optional<double> firstFrameMs;
     std::optional<double> firstIndex;
@@ -492,6 +850,8 @@ int main(int argc, char** argv)
     std::optional<double> gapMs;
     std::optional<double> gapAfter;
     std::optional<double> framesSeen;
+    std::optional<double> frame0Ms;
+    std::optional<double> nextIndex;
     const char* failure = nullptr;
     // FRAMEPROBE_TRACE=1 prints every change of the painted frame number to stderr.
     const bool trace = std::getenv("FRAMEPROBE_TRACE") != nullptr;
@@ -525,6 +885,19 @@ int main(int argc, char** argv)
         }
         if (!firstFrameMs)
             failure = alive(pid) ? "no frame before the timeout" : "player exited";
+
+        // How long frame 0 stays before the next frame replaces it.
+        if (watchFrame0 && firstIndex && *firstIndex == 0) {
+            StripWatch watch(*screen, shown);
+            while (msSince(t0) - *firstFrameMs < 2000 && alive(pid)) {
+                if (const int n = watch.number(); n > 0) {
+                    frame0Ms = msSince(t0) - *firstFrameMs;
+                    nextIndex = n;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
 
         // The painted frame number over the first seconds: the longest it stood still.
         if (firstFrameMs && gapSeconds > 0) {
@@ -565,6 +938,24 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!alive(pid))
             failure = "player exited";
+    }
+
+    // The painted frames and the sound over a stretch of playback.
+    PaintFigures paint;
+    if (!failure && paintSeconds > 0 && shown) {
+        const double from = *firstFrameMs + skipSeconds * 1000;
+        while (msSince(t0) < from && alive(pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        paint = watchPaint(*screen, shown, paintSeconds, pollMs, pid, t0);
+        if (!alive(pid))
+            failure = "player exited";
+        if (recorder) {
+            // What the sink played until the end of the stretch reaches the pipe a little later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            recorder->stop();
+            const SoundFigures sound = analyseSound(*recorder, paint.startMs, paint.endMs);
+            paint.addSound(sound, fps);
+        }
     }
 
     // CPU and memory over the measured window, with no read-backs running.
@@ -626,6 +1017,10 @@ int main(int argc, char** argv)
         line += " " + name + "_cpu_per_s=" + figure("%.4f", sum);
     }
     line += " peak_rss_mb=" + figure("%.1f", peakRssMb) + " window_ms=" + figure("%.1f", windowMs);
+    if (watchFrame0)
+        line += " frame0_ms=" + figure("%.1f", frame0Ms) + " next_index=" + figure("%.0f", nextIndex);
+    if (paintSeconds > 0)
+        line += paint.describe();
     if (screen) {
         char poll[32];
         std::snprintf(poll, sizeof poll, " poll_ms=%.2f", screen->meanReadMs());

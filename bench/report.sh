@@ -18,7 +18,9 @@
 #                       in a row), progress-bar seek (paused)
 #   bench/transport.sh  5.0x playback, the picture after a start on an idle sink, a refused file
 #   bench/audio.sh      the level meter's idle CPU cost; pitch at 0.5x, 2x, 5x
-# Raw outputs are kept in build/bench/report-<time>/. Takes about 15 minutes; run it on an
+#   bench/highres.sh    4K 30 fps and 1080p 60 fps, H.264 and HEVC, Kinovue beside mpv, quiet and
+#                       loaded: frames painted per second, breaks in the sound, sound against picture
+# Raw outputs are kept in build/bench/report-<time>/. Takes about 25 minutes; run it on an
 # otherwise idle machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -36,9 +38,9 @@ while getopts "qo:r:h" opt; do
     esac
 done
 if ((quick)); then
-    rounds=2 trials=5 idle=10 idle_rounds=1
+    rounds=2 trials=5 idle=10 idle_rounds=1 hr_rounds=1
 else
-    rounds=5 trials=20 idle=30 idle_rounds=3
+    rounds=5 trials=20 idle=30 idle_rounds=3 hr_rounds=2
 fi
 
 note() { printf 'report: %s\n' "$*" >&2; }
@@ -67,6 +69,9 @@ else
         note "transport: some figures had no result (see $raw/transport.txt)"
     note "sound (bench/audio.sh $idle $idle_rounds)"
     KINOVUE_BUILD=$build bench/audio.sh "$idle" "$idle_rounds" >"$raw/audio.txt" 2>"$raw/audio.log"
+    note "high resolution (bench/highres.sh -n $hr_rounds)"
+    KINOVUE_EXE=$build/src/app/kinovue bench/highres.sh -n "$hr_rounds" >"$raw/highres.txt" 2>"$raw/highres.log" ||
+        note "high resolution: no table (see $raw/highres.log)"
     minutes=$((($(date +%s) - started + 30) / 60))
     # What the header says of the run, for a report written again with -r.
     {
@@ -84,8 +89,8 @@ source "$raw/run.env"
 figures=$raw/figures.txt
 {
     awk '$1 ~ /^(mpv|gst-play|kinovue|kinovue-subs|floor)$/ {
-        split("start index gapmax gapmed cpu x sound total floorratio rss rssratio first1080 runs", k, " ")
-        for (i = 1; i <= 13; i++) printf "play.%s.%s=%s\n", $1, k[i], $(i + 1) }' "$raw/players.txt"
+        split("start index gapmax gapmed cpu x sound total floorratio rss rssratio first1080 runs short0 frame0", k, " ")
+        for (i = 1; i <= 15; i++) printf "play.%s.%s=%s\n", $1, k[i], $(i + 1) }' "$raw/players.txt"
     awk '$1 == "capture" { printf "capture.%s=%s\ncapture.%s.exact=%s\n", $2, $3, $2, $5 }
          $1 == "hover" { printf "hover.%s=%s\nhover.%s.exact=%s\n", $2, $3, $2, $5 }' "$raw/capture.txt"
     awk -F'  +' '/^(forward|back|progress)/ && NF >= 5 {
@@ -188,6 +193,7 @@ report=$dest/report.md
     echo "| playback CPU with a subtitle on screen 90 % of the time: ≤ 1.1 × without (player + X + sound) | $p_subs_total vs $p_kinovue_total ($subs_more) | $(verdict "$p_subs_total" "<=" "$subs_goal") |"
     echo "| peak memory while playing ≤ mpv's | $p_kinovue_rss MB vs $p_mpv_rss MB | $(verdict "$p_kinovue_rss" "<=" "$p_mpv_rss") |"
     echo "| start to first frame, 320×240 clip: ≤ gst-play's, and the first frame painted is frame 0 | $p_kinovue_start ms vs $p_gst_play_start ms; first frame $p_kinovue_index | $(both "$(verdict "$p_kinovue_start" "<=" "$p_gst_play_start")" "$first_zero") |"
+    echo "| at a start, frame 0 stays on screen its whole frame time (33 ms) before frame 1 | short in $(get play.kinovue.short0) starts; median $(get play.kinovue.frame0) ms | $(case $(get play.kinovue.short0) in 0/*) echo met ;; n/a) echo n/a ;; *) echo "**not met**" ;; esac) |"
     echo "| painted frames in the first 5 s after a start with a file: no gap over 100 ms | longest $p_kinovue_gapmax ms | $(verdict "$p_kinovue_gapmax" "<=" 100) |"
     echo "| capture median at most 0.7 × ffmpeg's, every mode | slowest mode $slowest_capture ms vs $capture_goal ms | $(verdict "$slowest_capture" "<=" "$capture_goal") |"
     echo "| hover sweep median under 30 ms | $sweep ms | $(verdict "$sweep" "<" 30) |"
@@ -205,9 +211,9 @@ report=$dest/report.md
     echo "from the start of the process to its first frame on screen, and that frame's number (every number"
     echo "seen over the rounds); the 1080p clip's first frame is given beside it."
     echo
-    echo "| player | CPU s per video s: player + X + sound = total | × floor | peak RSS (MB) | gap, worst / median (ms) | start, 320×240 (ms) | first frame | start, 1080p (ms) | runs |"
-    echo "|---|---|---|---|---|---|---|---|---|"
-    echo "| decode-only floor | $floor_cpu | 1.00 | $floor_rss | | | | | $floor_runs |"
+    echo "| player | CPU s per video s: player + X + sound = total | × floor | peak RSS (MB) | gap, worst / median (ms) | start, 320×240 (ms) | first frame | frame 0 short / its time (ms) | start, 1080p (ms) | runs |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
+    echo "| decode-only floor | $floor_cpu | 1.00 | $floor_rss | | | | | | $floor_runs |"
     for t in mpv gst-play kinovue; do
         case $t in
             mpv) name="mpv \`--vo=x11\`" ;;
@@ -215,7 +221,7 @@ report=$dest/report.md
             kinovue) name="**Kinovue**" ;;
         esac
         f() { get "play.$t.$1"; }
-        echo "| $name | $(f cpu) + $(f x) + $(f sound) = $(f total) | $(f floorratio) | $(f rss) ($(f rssratio) × mpv) | $(f gapmax) / $(f gapmed) | $(f start) | $(f index) | $(f first1080) | $(f runs) |"
+        echo "| $name | $(f cpu) + $(f x) + $(f sound) = $(f total) | $(f floorratio) | $(f rss) ($(f rssratio) × mpv) | $(f gapmax) / $(f gapmed) | $(f start) | $(f index) | $(f short0) / $(f frame0) | $(f first1080) | $(f runs) |"
     done
     echo
     echo "## Capture and hover preview"
@@ -268,6 +274,22 @@ report=$dest/report.md
     echo "Idle CPU with nothing open, $idle s after start-up, median of $idle_rounds, beside a build without the"
     echo "level meter (\`bench/audio.sh\`): with meter $(get meter.with) %, without $(get meter.without) % of one core."
     echo "Pitch of a 440 Hz tone: $(get pitch.0.5x) Hz at 0.5×, $(get pitch.2.0x) Hz at 2×, $(get pitch.5.0x) Hz at 5×."
+    echo
+    echo "## High resolution"
+    echo
+    echo "Each player in its window of the usual size, the picture scaled into it (\`bench/highres.sh\`): 12 s clips,"
+    echo "8 s from 2 s after the first frame, quiet and beside \`stress-ng --cpu 2\`. fps: distinct frames painted per"
+    echo "second; breaks: stretches of silence inside the tone in the sink's monitor; A/V: sound minus picture at each"
+    echo "whole second's beep (median ± half the range; positive: the sound comes late)."
+    echo
+    if [ -s "$raw/highres.txt" ]; then
+        echo "| clip | load | player | fps | breaks | A/V (ms) | drops | runs |"
+        echo "|---|---|---|---|---|---|---|---|"
+        awk '$1 ~ /^hr/ { av = ""; for (i = 6; i <= NF - 2; i++) av = av (av == "" ? "" : " ") $i
+            printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, av, $(NF - 1), $NF }' "$raw/highres.txt"
+    else
+        echo "Not measured in this run."
+    fi
     echo
     echo "Raw outputs of this run: \`${raw#"$root"/}/\`."
 } >"$report"

@@ -11,7 +11,10 @@
 #             20 s) of the player's process group, the X server (Xvfb) and the sound server
 #             (PulseAudio) of the private environment, each read from /proc before and after;
 #             peak resident memory (VmHWM) of the player at the end
-#   start     the 320x240 clip: start to the first frame on screen, and which frame that is
+#   start     the 320x240 clip: start to the first frame on screen, and which frame that is;
+#             then, read every ms or so, how long frame 0 stays before the next frame replaces it
+#             (a start is short when its first frame is not 0 or frame 0 stays under 30 ms of
+#             its 33 ms: the probe's reads are good to about 3 ms)
 # kinovue-subs is Kinovue's playback run (no start run) on the same 1080p clip with an MP4
 # timed-text track whose two-line cues (Latin and Japanese) are on screen 90 % of the time:
 # what showing subtitles costs, beside kinovue on the clip without them.
@@ -131,7 +134,7 @@ measure() {
     [ "$tool" = kinovue-subs ] && clip=$subs
     if [ "$kind" = start ]; then
         clip=$small
-        probe_args=(--gaps-s 0 --play-s 0)
+        probe_args=(--gaps-s 0 --play-s 0 --frame0)
     fi
     case $tool in
         mpv) "$probe" "${probe_args[@]}" --log "$log" -- \
@@ -219,6 +222,9 @@ function ratio(a, b) { return (a == "NA" || b == "NA" || b == 0) ? "-" : sprintf
         if (f["first_frame_ms"] == "NA") failed = 1
         else {
             vals[tool, "start"] = vals[tool, "start"] " " f["first_frame_ms"]
+            starts[tool]++
+            if (f["first_index"] != "0" || f["frame0_ms"] == "NA" || f["frame0_ms"] + 0 < 30) short0[tool]++
+            else vals[tool, "frame0"] = vals[tool, "frame0"] " " f["frame0_ms"]
             idx = f["first_index"]
             if (!((tool, idx) in seenIndex)) { seenIndex[tool, idx] = 1; indices[tool] = indices[tool] (indices[tool] == "" ? "" : ",") idx }
         }
@@ -228,28 +234,29 @@ function ratio(a, b) { return (a == "NA" || b == "NA" || b == 0) ? "-" : sprintf
 }
 END {
     n = split(order, tools, " ")
-    split("cpu rss first1080 gap x sound total start", keys, " ")
+    split("cpu rss first1080 gap x sound total start frame0", keys, " ")
     for (t = 1; t <= n; t++)
         for (k in keys) med[tools[t], keys[k]] = median(vals[tools[t], keys[k]])
     floor_cpu = med["floor", "cpu"]
-    printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", "tool", "start ms", "first no.",
+    printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s %8s %9s\n", "tool", "start ms", "first no.",
            "gap max", "gap med", "CPU own", "CPU X", "CPU sound", "CPU total", "/floor", "RSS MB", "RSS/mpv",
-           "1080 ms", "runs"
+           "1080 ms", "runs", "short 0", "frame0 ms"
     for (t = 1; t <= n; t++) {
         x = tools[t]
         if (x == "floor") {
-            printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", x, "-", "-", "-", "-",
+            printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s %8s %9s\n", x, "-", "-", "-", "-",
                    num("%.3f", floor_cpu), "-", "-", num("%.3f", floor_cpu), "1.00", num("%.1f", med[x, "rss"]),
-                   ratio(med[x, "rss"], med["mpv", "rss"]), "-", ok[x] + 0 "/" runs[x]
+                   ratio(med[x, "rss"], med["mpv", "rss"]), "-", ok[x] + 0 "/" runs[x], "-", "-"
             continue
         }
-        printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s\n", x,
+        printf "%-12s %11s %11s %10s %10s %10s %8s %9s %9s %8s %8s %8s %10s %6s %8s %9s\n", x,
                num("%.0f", med[x, "start"]), indices[x] == "" ? "-" : indices[x],
                ((x, "gapmax") in worst) ? sprintf("%.0f", worst[x, "gapmax"]) : "-", num("%.0f", med[x, "gap"]),
                num("%.3f", med[x, "cpu"]), num("%.3f", med[x, "x"]), num("%.3f", med[x, "sound"]),
                num("%.3f", med[x, "total"]), ratio(med[x, "total"], floor_cpu),
                num("%.1f", med[x, "rss"]), ratio(med[x, "rss"], med["mpv", "rss"]),
-               num("%.0f", med[x, "first1080"]), ok[x] + 0 "/" runs[x]
+               num("%.0f", med[x, "first1080"]), ok[x] + 0 "/" runs[x],
+               starts[x] ? short0[x] + 0 "/" starts[x] : "-", num("%.0f", med[x, "frame0"])
     }
     if (med["kinovue", "total"] != "NA" && med["kinovue-subs", "total"] != "NA")
         printf "subtitles: CPU total %.3f with, %.3f without: %+.1f %%\n", med["kinovue-subs", "total"],

@@ -7,7 +7,8 @@
 #            tools, clang for the fuzz targets
 #   --bench  also what bench/run.sh needs: the test set, the peers (mpv, gst-play-1.0 with
 #            ximagesink), Xlib headers for the first-frame probe, /proc and time tools, gnuplot
-#            for the report chart, perf and valgrind for profiling
+#            for the report chart, perf and valgrind for profiling, stress-ng for the loaded
+#            runs of bench/highres.sh, heaptrack for where the memory goes
 # When everything is there it only asks dpkg and returns (no apt-get update).
 set -euo pipefail
 
@@ -23,7 +24,7 @@ test_pkgs=(xvfb xdotool x11-utils ffmpeg imagemagick gstreamer1.0-tools pulseaud
            clang-14 libclang-rt-14-dev llvm-14 openbox pipewire pipewire-pulse wireplumber dbus
            x11-xserver-utils)
 bench_pkgs=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-x libx11-dev libxext-dev time procps sox
-            gnuplot-nox linux-perf valgrind)
+            gnuplot-nox linux-perf valgrind stress-ng heaptrack)
 
 want_test=0
 want_bench=0
@@ -31,7 +32,7 @@ for arg in "$@"; do
     case $arg in
         --test) want_test=1 ;;
         --bench) want_test=1; want_bench=1 ;;
-        -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done

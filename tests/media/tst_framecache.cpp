@@ -238,3 +238,21 @@ void TestFrameCache::memoryIsBounded()
         QCOMPARE(s.frames, std::min(i + 1, full));
     }
 }
+
+// Running right after the file opened, as the player starts it: neither the first frame nor a
+// seek's frame while running stays in the cache; the frame a pause cues does.
+void TestFrameCache::playingKeepsNoFrames()
+{
+    GraphFixture p("clip720.mp4");
+    QVERIFY(succeeded(p.graph->run()));
+    QTRY_VERIFY(mediatest::position(*p.graph) > 0.3);
+    QCOMPARE(p.renderer->frameCacheStats().frames, 0);
+    const int cued = p.renderer->frameCacheStats().cued;
+    QCOMPARE(p.graph->seek(2.0), S_OK);
+    QTRY_VERIFY(p.renderer->frameCacheStats().cued > cued);
+    QTRY_VERIFY(mediatest::position(*p.graph) > 2.1);
+    QCOMPARE(p.renderer->frameCacheStats().frames, 0);
+    p.graph->pause();
+    QVERIFY(!mediatest::currentImage(*p.graph).isNull());
+    QTRY_COMPARE(p.renderer->frameCacheStats().frames, 1);
+}

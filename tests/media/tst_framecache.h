@@ -20,4 +20,5 @@ private Q_SLOTS:
     void settledPauseFillsTheFramesBefore();
     void memoryIsBounded_data();
     void memoryIsBounded();
+    void playingKeepsNoFrames();
 };

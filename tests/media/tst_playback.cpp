@@ -140,6 +140,52 @@ void TestPlayback::stopAndRewindShowsFrameZero()
     QCOMPARE(mediatest::position(*p.graph), 0.0);
 }
 
+void TestPlayback::clockStartsWithTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("shownLate");
+    QTest::newRow("window on screen") << false;
+    QTest::newRow("window appears after the start") << true;
+}
+
+// A start as the player makes it (stop, then run right after the file opened): the first frame
+// painted is frame 0, and the clock has not run past it by then, so it stays on screen for its
+// whole frame time and the sound starts with it; then the file plays.
+void TestPlayback::clockStartsWithTheFirstPaint()
+{
+    QFETCH(bool, shownLate);
+    QWidget owner;
+    owner.resize(480, 270);
+    if (!shownLate) {
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    }
+    GraphFixture p;
+    VideoWindow* window = p.graph->videoWindow();
+    window->putOwner(&owner);
+    window->setWindowPosition(0, 0, owner.width(), owner.height());
+    int firstPainted = -1;
+    double positionAtPaint = -1;
+    QObject::connect(window, &VideoWindow::framePainted, &owner, [&] {
+        if (positionAtPaint < 0) {
+            positionAtPaint = mediatest::position(*p.graph);
+            firstPainted = frameShown(*p.graph);
+        }
+    });
+    QCOMPARE(p.graph->renderFile(fixturePath("clip720.mp4")), S_OK);
+    p.graph->stop();
+    QVERIFY(succeeded(p.graph->run()));
+    if (shownLate) {
+        // Shown once the first frame is there, as a main window appears after its first file.
+        QTRY_VERIFY(!mediatest::currentImage(*p.graph).isNull());
+        owner.show();
+    }
+    QTRY_VERIFY(positionAtPaint >= 0);
+    QCOMPARE(firstPainted, 0);
+    QVERIFY2(positionAtPaint < 1 / 30.0, qPrintable(QString::number(positionAtPaint)));
+    QTRY_VERIFY(mediatest::position(*p.graph) > 0.3);
+    QVERIFY(frameShown(*p.graph) > 0);
+}
+
 void TestPlayback::currentImageIsNativeSize()
 {
     GraphFixture p("clip720.mp4");

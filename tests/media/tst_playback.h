@@ -13,6 +13,8 @@ private Q_SLOTS:
     void seekWhileRunning();
     void frameStepsFromThePosition();
     void stopAndRewindShowsFrameZero();
+    void clockStartsWithTheFirstPaint_data();
+    void clockStartsWithTheFirstPaint();
     void currentImageIsNativeSize();
     void positionAndDuration();
     void rateKeepsPosition();

@@ -6,6 +6,8 @@
 #include "platform/media/audiorenderer_p.h"
 #include "platform/media/mediamath.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace media {
@@ -185,6 +187,7 @@ FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
 
 FilterGraphImpl::~FilterGraphImpl()
 {
+    m_runHold.reset();
     // Stops every streaming thread before anything they use goes away.
     gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
     while (!m_filters.empty())

@@ -4,7 +4,10 @@
 #include "platform/media/filtergraph.h"
 #include "platform/media/graphbus_p.h"
 
+#include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace media {
 
@@ -95,6 +98,15 @@ private:
     void applyVolume();
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
+    // Running waits for the window to paint the first frame (see run): true when it waits.
+    bool holdRunForFirstPaint();
+    // The pipeline runs now, if the graph still does; a run on hold ends with it.
+    void releaseRun();
+    // The clock starts: the pipeline to playing.
+    HResult startPipeline();
+    void cancelRunHold();
+    // The graph runs and its pipeline does (not on hold for the first paint).
+    bool pipelineRuns() const { return m_state == FilterState::Running && !m_runHeld; }
     // A seek was asked for and the pipeline has not finished it (no ASYNC_DONE since).
     bool seekInFlight() const;
     // Whether the last seek has completed and no state change is on its way.
@@ -147,6 +159,10 @@ private:
     bool m_audioMayHavePlayed = false;
     // The pipeline's state before openSource started a source, to go back to on failure.
     GstState m_stateBeforeOpen = GST_STATE_NULL;
+    // Running, with the pipeline still paused until the window paints the first frame; the
+    // timer bounds that, and its connections to the window go with it.
+    bool m_runHeld = false;
+    std::unique_ptr<QTimer> m_runHold;
 };
 
 } // namespace media

@@ -2,6 +2,9 @@
 
 #include "platform/media/audiorenderer_p.h"
 #include "platform/media/videorenderer_p.h"
+#include "platform/media/videowindow.h"
+
+#include <QTimer>
 
 #include <cmath>
 
@@ -18,6 +21,8 @@ constexpr GstClockTime PauseCueTimeout = 2 * GST_SECOND;
 constexpr double StepAhead = 0.5;
 // Steps stay this far from the end, where the stream's end would meet them.
 constexpr double StepEndMargin = 0.5;
+// How long running waits for the window to paint the first frame.
+constexpr int FirstPaintWaitMs = 1000;
 
 } // namespace
 
@@ -64,21 +69,86 @@ HResult FilterGraphImpl::run()
     m_cuedPosition.reset();
     m_positionFromFrame = false;
     m_audioMayHavePlayed = true;
-    const HResult hr = setPipelineState(GST_STATE_PLAYING);
     m_state = FilterState::Running;
-    return hr;
+    if (m_runHeld || holdRunForFirstPaint())
+        return S_OK;
+    return startPipeline();
+}
+
+HResult FilterGraphImpl::startPipeline()
+{
+    if (VideoRendererImpl* renderer = firstVideoRenderer(true))
+        renderer->clockStarts();
+    return setPipelineState(GST_STATE_PLAYING);
+}
+
+// Right after a file opens, its first frame is cued but the window may not have painted it
+// yet (it paints on this thread, later). A clock started now would have run on by the time it
+// is painted, and the next frame replaced it at once, before its time was up: so the pipeline
+// stays paused until the window reports that paint, and the sound starts with the picture.
+// Bounded, for a window that is to paint but does not (minimized, an owner never shown); a
+// window that paints nothing (hidden) and a file without a picture do not wait.
+bool FilterGraphImpl::holdRunForFirstPaint()
+{
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    VideoWindow* window = renderer ? renderer->window() : nullptr;
+    if (!window || !renderer->firstFrameUnpainted() || window->window()->isMinimized())
+        return false;
+    // A new timer each time: the connections of the last one (to an earlier window) go with it.
+    m_runHold = std::make_unique<QTimer>();
+    m_runHold->setSingleShot(true);
+    QObject::connect(m_runHold.get(), &QTimer::timeout, [this] { releaseRun(); });
+    // Queued: the clock starts once the paint is on screen, and the renderer has heard of it.
+    QObject::connect(
+        window, &VideoWindow::framePainted, m_runHold.get(),
+        [this] {
+            const VideoRendererImpl* renderer = firstVideoRenderer(true);
+            if (!renderer || !renderer->firstFrameUnpainted())
+                releaseRun();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(window, &VideoWindow::toPaintChanged, m_runHold.get(), [this](bool toPaint) {
+        if (!toPaint)
+            releaseRun();
+    });
+    m_runHeld = true;
+    m_runHold->start(FirstPaintWaitMs);
+    return true;
+}
+
+void FilterGraphImpl::releaseRun()
+{
+    if (!m_runHeld)
+        return;
+    cancelRunHold();
+    if (m_state == FilterState::Running)
+        startPipeline();
+}
+
+void FilterGraphImpl::cancelRunHold()
+{
+    m_runHeld = false;
+    if (m_runHold)
+        m_runHold->stop();
 }
 
 HResult FilterGraphImpl::pause()
 {
+    // A run still on hold for the first paint has not moved the pipeline.
+    const bool ran = pipelineRuns();
+    cancelRunHold();
+    VideoRendererImpl* renderer = firstVideoRenderer(true);
+    if (renderer)
+        renderer->enterStill(); // before the frame the pause cues
     const HResult hr = setPipelineState(GST_STATE_PAUSED);
     // Pausing a running video sink makes the frame it was waiting to show its preroll frame:
     // the picture moves on by that frame, while the clock stopped inside the one before.
-    VideoRendererImpl* renderer = firstVideoRenderer(true);
-    if (m_state == FilterState::Running) {
+    if (ran) {
         m_positionFromFrame = true;
         if (renderer)
             renderer->prefetchBehindNextCue();
+    } else if (m_state == FilterState::Running) {
+        m_positionFromFrame = true; // the frame on show, which stayed cued
     } else if (m_cuedPosition) {
         prefetchBehind(*m_cuedPosition);
     }
@@ -88,6 +158,9 @@ HResult FilterGraphImpl::pause()
 
 HResult FilterGraphImpl::stop()
 {
+    cancelRunHold();
+    if (VideoRendererImpl* renderer = firstVideoRenderer(true))
+        renderer->enterStill();
     // Stopped keeps the pipeline paused, so that the frame at the position stays cued.
     const HResult hr = setPipelineState(GST_STATE_PAUSED);
     m_state = FilterState::Stopped;
@@ -364,7 +437,7 @@ void FilterGraphImpl::onBusRequest(GraphBus::Request request)
         break;
     case GraphBus::Request::ClockLost:
         // The clock's provider (an audio sink) left: choose a new clock by pausing and running.
-        if (m_state == FilterState::Running) {
+        if (pipelineRuns()) {
             gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
             gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
         }
@@ -393,8 +466,7 @@ void FilterGraphImpl::recoverAudio()
     applyVolume();
     // The failed sink left the pipeline's last state change marked failed, and a failed
     // pipeline ignores its sinks' prerolls: setting the state it is in clears the mark.
-    gst_element_set_state(m_pipeline.get(),
-                          m_state == FilterState::Running ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    gst_element_set_state(m_pipeline.get(), pipelineRuns() ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     seekPipeline(position, m_rate);
 }
 

@@ -87,6 +87,9 @@ struct VideoRendererImpl::Shared
     std::chrono::steady_clock::time_point cueHoldEnd;
     std::atomic<bool> windowPaints{false}; // a hidden window paints nothing: no hold then
     static constexpr std::chrono::milliseconds CueHold{1000};
+    // Cued frames go into the cache only for a still picture: while the graph runs (its first
+    // frame, seeks) they would only hold memory until the next pause.
+    std::atomic<bool> cacheCues{true};
 
     // UI thread: the window painted `frame`.
     void framePainted(quintptr frame)
@@ -94,6 +97,24 @@ struct VideoRendererImpl::Shared
         std::lock_guard lock(mutex);
         if (quintptr(unpaintedCue) == frame)
             unpaintedCue = nullptr;
+    }
+
+    // Any thread: a window that paints has not painted the stream's first frame yet (it has
+    // not come, or it is on show unpainted).
+    bool firstCueUnpainted() const
+    {
+        std::lock_guard lock(mutex);
+        return windowPaints && (firstCue || unpaintedCue);
+    }
+
+    // UI thread: the clock starts now. A first frame still unpainted keeps the frames after it
+    // back for the whole bound from here, not from its arrival: a start that waited for the
+    // paint in vain would otherwise find the hold over at once.
+    void clockStarts()
+    {
+        std::lock_guard lock(mutex);
+        if (unpaintedCue)
+            cueHoldEnd = std::chrono::steady_clock::now() + CueHold;
     }
 
     // Serialises updateOutputSize, so that the size it notes and the capsfilter's caps change
@@ -222,9 +243,14 @@ struct VideoRendererImpl::Shared
         }
         if (cue) {
             stepDone.notify_all();
-            if (span)
-                cache.setFocus(span->start);
-            cache.add(shown);
+            if (cacheCues) {
+                if (span)
+                    cache.setFocus(span->start);
+                cache.add(shown);
+                // Running began meanwhile: its clear may have come before this frame.
+                if (!cacheCues)
+                    cache.clear();
+            }
         }
         mailbox->store(std::move(shown), std::move(decoded));
         if (cue)
@@ -548,8 +574,24 @@ void VideoRendererImpl::prefetchBehindNextCue()
 
 void VideoRendererImpl::leaveStill()
 {
+    m_shared->cacheCues = false;
     m_backfill->suspend();
     m_shared->cache.clear();
+}
+
+void VideoRendererImpl::enterStill()
+{
+    m_shared->cacheCues = true;
+}
+
+bool VideoRendererImpl::firstFrameUnpainted() const
+{
+    return isConnected() && m_shared->firstCueUnpainted();
+}
+
+void VideoRendererImpl::clockStarts()
+{
+    m_shared->clockStarts();
 }
 
 int VideoRendererImpl::framesPrefetched() const

@@ -79,7 +79,14 @@ public:
     // Running: no background decoding, and the cache lets its frames go (a frame held on
     // show stays until the pipeline's next one replaces it).
     void leaveStill();
+    // Stopped or paused from now on: frames cued go into the cache again.
+    void enterStill();
     int framesPrefetched() const;
+    // The window paints the picture and has not painted the stream's first frame yet: the
+    // graph starts its clock once it has (see FilterGraphImpl::run).
+    bool firstFrameUnpainted() const;
+    // The graph's clock starts now (see Shared::clockStarts).
+    void clockStarts();
     // Waits (up to `timeout`) until the renderer has the frame a pause or seek cues, and gives
     // the stream time that frame starts at; nothing when it does not come or has no time.
     std::optional<double> prerolledFrameStart(GstClockTime timeout);
