@@ -11,6 +11,8 @@ namespace media {
 
 namespace {
 
+constexpr int MaxDecoderThreads = 4;
+
 // Behind by more than this, the decoder skips to the next keyframe.
 constexpr GstClockTimeDiff SkipToKeyframeLateness = 400 * GST_MSECOND;
 
@@ -99,7 +101,9 @@ int decoderThreadCount()
     cpu_set_t set;
     CPU_ZERO(&set);
     const int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-    return std::clamp(allowed, 1, 16);
+    // More than four frame threads add a frame of memory each (12 MB for 4K) and delay, and
+    // real-time playback does not need them.
+    return std::clamp(allowed, 1, MaxDecoderThreads);
 }
 
 void setUpDecoders(GstElement* pipeline)

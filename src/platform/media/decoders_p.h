@@ -9,7 +9,7 @@ namespace media {
 //   libav decoder counts every processor of the machine, not the ones the program is allowed
 //   (a container's or taskset's CPU set): on a 16-processor host limited to two, 16 frame
 //   threads each held their pictures (900 MB for 4K H.264 against 260 MB with two) and fought
-//   over the two processors.
+//   over the two processors. More than four are not used.
 // - When a compressed frame reaches the decoder far behind its time (the machine cannot decode
 //   every frame in time), it and the ones up to the next keyframe are dropped before decoding,
 //   and the decoder goes on from there: the picture catches up at once instead of running ever
@@ -18,7 +18,8 @@ namespace media {
 //   catch up dropping every frame it made, and the picture stood still for seconds.
 void setUpDecoders(GstElement* pipeline);
 
-// The thread count given to the libav decoders: the processors this process may run on.
+// The thread count given to the libav decoders: the processors this process may run on, at
+// most four.
 int decoderThreadCount();
 
 } // namespace media

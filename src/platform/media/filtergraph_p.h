@@ -163,6 +163,7 @@ private:
     // timer bounds that, and its connections to the window go with it.
     bool m_runHeld = false;
     std::unique_ptr<QTimer> m_runHold;
+    std::vector<QMetaObject::Connection> m_runHoldConnections; // the window's, while on hold
 };
 
 } // namespace media

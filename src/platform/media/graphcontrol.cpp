@@ -99,18 +99,19 @@ bool FilterGraphImpl::holdRunForFirstPaint()
     m_runHold->setSingleShot(true);
     QObject::connect(m_runHold.get(), &QTimer::timeout, [this] { releaseRun(); });
     // Queued: the clock starts once the paint is on screen, and the renderer has heard of it.
-    QObject::connect(
+    m_runHoldConnections.push_back(QObject::connect(
         window, &VideoWindow::framePainted, m_runHold.get(),
         [this] {
             const VideoRendererImpl* renderer = firstVideoRenderer(true);
             if (!renderer || !renderer->firstFrameUnpainted())
                 releaseRun();
         },
-        Qt::QueuedConnection);
-    QObject::connect(window, &VideoWindow::toPaintChanged, m_runHold.get(), [this](bool toPaint) {
-        if (!toPaint)
-            releaseRun();
-    });
+        Qt::QueuedConnection));
+    m_runHoldConnections.push_back(
+        QObject::connect(window, &VideoWindow::toPaintChanged, m_runHold.get(), [this](bool toPaint) {
+            if (!toPaint)
+                releaseRun();
+        }));
     m_runHeld = true;
     m_runHold->start(FirstPaintWaitMs);
     return true;
@@ -130,6 +131,11 @@ void FilterGraphImpl::cancelRunHold()
     m_runHeld = false;
     if (m_runHold)
         m_runHold->stop();
+    // Once released, the window's paints are none of the hold's business (each one posted a
+    // call to it, for as long as the file stayed open).
+    for (const QMetaObject::Connection& connection : m_runHoldConnections)
+        QObject::disconnect(connection);
+    m_runHoldConnections.clear();
 }
 
 HResult FilterGraphImpl::pause()
