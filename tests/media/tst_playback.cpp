@@ -295,6 +295,8 @@ void TestPlayback::lateFramesKeepThePictureMoving()
     QTRY_VERIFY_WITH_TIMEOUT(mediatest::position(*p.graph) > 8.0, 20000);
     const double behind = mediatest::position(*p.graph) - frameShown(*p.graph) / 30.0;
     QVERIFY2(behind < 2.0, qPrintable(QString::number(behind)));
+    // Frames were skipped to get there, and the graph counts them.
+    QVERIFY(p.graph->framesDroppedLate() > 0);
 }
 
 void TestPlayback::volumeToGain_data()

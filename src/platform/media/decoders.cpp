@@ -21,6 +21,7 @@ struct DecoderLateness
 {
     GstSegment segment{};
     bool skipping = false;
+    guint64 processed = 0, dropped = 0; // compressed frames, for the quality reports
     DecoderLateness() { gst_segment_init(&segment, GST_FORMAT_UNDEFINED); }
 };
 
@@ -55,15 +56,27 @@ GstPadProbeReturn skipWhenFarBehind(GstPad* pad, GstPadProbeInfo* info, gpointer
         return GST_PAD_PROBE_OK;
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    ++state.processed;
     if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
         state.skipping = false;
         return GST_PAD_PROBE_OK;
     }
-    if (!state.skipping) {
-        const gst::ElementPtr decoder(gst_pad_get_parent_element(pad), gst::Ref::Adopt);
-        state.skipping = decoder && latenessOf(decoder.get(), state.segment, buffer) > SkipToKeyframeLateness;
-    }
-    return state.skipping ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    const gst::ElementPtr decoder(gst_pad_get_parent_element(pad), gst::Ref::Adopt);
+    if (!decoder)
+        return GST_PAD_PROBE_OK;
+    if (!state.skipping)
+        state.skipping = latenessOf(decoder.get(), state.segment, buffer) > SkipToKeyframeLateness;
+    if (!state.skipping)
+        return GST_PAD_PROBE_OK;
+    // Told as the decoder's own quality report would (it makes none itself: see setUpDecoders).
+    ++state.dropped;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    GstMessage* report = gst_message_new_qos(
+        GST_OBJECT(decoder.get()), FALSE, gst_segment_to_running_time(&state.segment, GST_FORMAT_TIME, pts),
+        gst_segment_to_stream_time(&state.segment, GST_FORMAT_TIME, pts), pts, GST_BUFFER_DURATION(buffer));
+    gst_message_set_qos_stats(report, GST_FORMAT_BUFFERS, state.processed, state.dropped);
+    gst_element_post_message(decoder.get(), report);
+    return GST_PAD_PROBE_DROP;
 }
 
 bool isVideoDecoder(GstElementFactory* factory)
