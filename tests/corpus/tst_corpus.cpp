@@ -49,7 +49,7 @@ struct Row
     int stepFrame = 37;   // the frame a step on from there shows
     bool detector = true; // the detector's stills take the stream (progressive, square pixels)
     bool interlaced = false;
-    QColor cover{}; // the cover picture a file of sound shows
+    const char* cover = nullptr; // the colour of the cover picture a file of sound shows
     ErrorKind refusal = ErrorKind::Failed;
 };
 
@@ -288,8 +288,7 @@ private Q_SLOTS:
         add("phone video turned 180", {.file = "upsidedown.mp4", .shown = {1280, 720}, .pitch = 660});
         add("FLAC", {.file = "tone.flac", .kind = Kind::Sound, .pitch = 680});
         add("Opus", {.file = "tone.opus", .kind = Kind::Sound, .pitch = 700});
-        add("MP3 with a cover",
-            {.file = "cover.mp3", .kind = Kind::Sound, .pitch = 720, .cover = QColor(Qt::magenta)});
+        add("MP3 with a cover", {.file = "cover.mp3", .kind = Kind::Sound, .pitch = 720, .cover = "magenta"});
         add("AAC M4A", {.file = "tone.m4a", .kind = Kind::Sound, .pitch = 740});
         add("WAV 24-bit 96 kHz", {.file = "tone24.wav", .kind = Kind::Sound, .pitch = 760});
         add("FLAC 5.1", {.file = "surround.flac", .kind = Kind::Sound, .pitch = 780});
@@ -379,11 +378,11 @@ private Q_SLOTS:
                 }
             }
         } else {
-            if (row.cover.isValid()) {
+            if (row.cover) {
                 // What the panel shows, whichever widget paints it.
                 const auto coverShown = [&] {
                     const QImage shown = m_panel.grab().toImage();
-                    return colourAt(shown, shown.rect(), 0.5, 0.5) == QStringLiteral("magenta");
+                    return colourAt(shown, shown.rect(), 0.5, 0.5) == QLatin1String(row.cover);
                 };
                 expect(QTest::qWaitFor(coverShown, 10000), QStringLiteral("no cover shown"));
             } else {
