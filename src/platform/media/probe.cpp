@@ -92,14 +92,20 @@ ProbeStream audioStream(GstDiscovererAudioInfo* audio)
     return s;
 }
 
-// The audio and video streams in the order the discoverer lists them; still images and
-// other streams are left out.
+// The audio and video streams in the order the discoverer lists them; still images, other
+// streams and the earlier stages of a stream are left out.
 std::vector<ProbeStream> streamsOf(GstDiscovererInfo* info)
 {
     std::vector<ProbeStream> streams;
     GList* list = gst_discoverer_info_get_stream_list(info);
     for (GList* l = list; l; l = l->next) {
         auto* stream = static_cast<GstDiscovererStreamInfo*>(l->data);
+        // A stream that was parsed further (an MPEG program stream's unparsed video, before the
+        // parser found its size) is listed beside what it became: only the last stage counts.
+        if (GstDiscovererStreamInfo* next = gst_discoverer_stream_info_get_next(stream)) {
+            gst_discoverer_stream_info_unref(next);
+            continue;
+        }
         if (GST_IS_DISCOVERER_VIDEO_INFO(stream)) {
             auto* video = GST_DISCOVERER_VIDEO_INFO(stream);
             if (!gst_discoverer_video_info_is_image(video))
