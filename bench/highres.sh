@@ -18,7 +18,9 @@
 #   breaks   stretches of 2 ms or more of silence inside the tone (the sound broke up)
 #   A/V      sound minus picture at each whole second: the beep's start in the recording
 #            against the time that second's frame came on screen, both on the probe's clock;
-#            median and half the range over the seconds (positive: the sound comes late)
+#            median and half the range over the seconds (positive: the sound comes late); read
+#            against the nearest beep, so an offset past half a second shows folded (a sound
+#            1.73 s late reads as -270 ms)
 #   drops    the player's own count of frames dropped, where it gives one (hook below)
 # One more row per player, "fresh": the 1080p 60 fps H.264 clip played first thing on a sound
 # server just started (its sink never used), as on a desktop where nothing has played yet; each
