@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "platform/media/player.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -211,6 +212,43 @@ private Q_SLOTS:
         QCOMPARE(player.state(), PlayerState::Playing);
         QVERIFY(ended.wait(15000));
         QCOMPARE(ended.count(), 1);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // Left stopped for a while (just opened, then after stop()) and played: the position moves
+    // on at once and the end comes after the file's length, not that while later.
+    void playsAfterStoppedAWhile_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<double>("duration");
+        QTest::newRow("sound alone") << "audio.m4a" << 3.0;
+        QTest::newRow("with a picture") << "clip_b.mp4" << 2.0;
+    }
+
+    void playsAfterStoppedAWhile()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(double, duration);
+        // The time stopped is what is under test (no event marks it), twice the lateness allowed.
+        constexpr int StoppedMs = 3000;
+        constexpr int LatenessMs = 1500;
+        Player player;
+        QVERIFY(player.open(fixturePath(fixture), &m_panel, true));
+        QSignalSpy ended(&player, &Player::ended);
+        QSignalSpy errors(&player, &Player::errorOccurred);
+        for (const char* after : {"opened", "stop()"}) {
+            if (ended.count() > 0)
+                player.stop();
+            QCOMPARE(player.state(), PlayerState::Stopped);
+            QTest::qWait(StoppedMs);
+            QElapsedTimer sincePlay;
+            sincePlay.start();
+            QVERIFY(player.play());
+            QTRY_VERIFY2_WITH_TIMEOUT(player.position() > 0.1, after, LatenessMs);
+            QVERIFY2(ended.wait(int(duration * 1000) + LatenessMs), after);
+            QVERIFY2(sincePlay.elapsed() > duration * 1000 - 200, after);
+        }
+        QCOMPARE(ended.count(), 2);
         QCOMPARE(errors.count(), 0);
     }
 

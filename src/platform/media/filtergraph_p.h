@@ -4,6 +4,7 @@
 #include "platform/media/filtergraph.h"
 #include "platform/media/graphbus_p.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -113,6 +114,9 @@ private:
     bool pipelineAtRest() const;
     // Starts every audio output's sound-server stream afresh (see seek).
     void restartAudioOutputs();
+    // A sound-server stream that never played has waited long enough to be started afresh
+    // before the graph runs (see run).
+    bool audioStreamWaitedLong() const;
     // The position inside the frame the video renderer shows, once a pause has cued it.
     std::optional<double> pausedFramePosition();
     // The first video renderer in the graph (optionally: that is connected), or nullptr.
@@ -157,6 +161,8 @@ private:
     bool m_soundKeepsTime = false;
     // An audio output may have played since its stream was last started afresh.
     bool m_audioMayHavePlayed = false;
+    // When the audio outputs' streams were last started afresh (or the file opened).
+    std::chrono::steady_clock::time_point m_audioStartedAfresh = std::chrono::steady_clock::now();
     // The pipeline's state before openSource started a source, to go back to on failure.
     GstState m_stateBeforeOpen = GST_STATE_NULL;
     // Running, with the pipeline still paused until the window paints the first frame; the

@@ -43,6 +43,7 @@ HResult FilterGraphImpl::renderFile(const QString& path)
     m_cueDeferred = false;
     m_audioBehind = false;
     m_lastPosition = 0;
+    m_audioStartedAfresh = Clock::now();
     return hr;
 }
 

@@ -23,6 +23,9 @@ constexpr double StepAhead = 0.5;
 constexpr double StepEndMargin = 0.5;
 // How long running waits for the window to paint the first frame.
 constexpr int FirstPaintWaitMs = 1000;
+// How long a sound-server stream may wait unplayed before running starts it afresh (see run):
+// its sound would come that much after the picture.
+constexpr auto UnplayedStreamWait = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -59,9 +62,21 @@ void FilterGraphImpl::chooseClock()
     }
 }
 
+// A sound-server stream that has waited without ever playing (since the file opened, or since
+// it was started afresh) has a clock that ran all that while (pulsesink 1.22 on libpulse 16.1,
+// also on PipeWire's service): running places the first sound that far into the server's
+// buffer, so it is heard that much late. Sound alone keeps time by that clock and the position
+// stood at 0 for as long; with a picture, the sound lagged it by as much and the end came that
+// late. Started afresh just before running, the stream's clock is right.
 HResult FilterGraphImpl::run()
 {
-    syncPipeline(true);
+    if (audioStreamWaitedLong()) {
+        const double position = currentPosition();
+        restartAudioOutputs();
+        seekPipeline(position, m_rate);
+    } else {
+        syncPipeline(true);
+    }
     // Frames kept for steps are of no use to a running picture: their memory goes back.
     if (VideoRendererImpl* renderer = firstVideoRenderer(true))
         renderer->leaveStill();
@@ -296,6 +311,20 @@ void FilterGraphImpl::restartAudioOutputs()
         if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
             audio->restartOutput();
     m_audioMayHavePlayed = m_state == FilterState::Running;
+    m_audioStartedAfresh = std::chrono::steady_clock::now();
+}
+
+bool FilterGraphImpl::audioStreamWaitedLong() const
+{
+    if (m_audioMayHavePlayed || m_state == FilterState::Running ||
+        std::chrono::steady_clock::now() - m_audioStartedAfresh < UnplayedStreamWait ||
+        GST_STATE(m_pipeline.get()) != GST_STATE_PAUSED || !pipelineAtRest())
+        return false;
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get());
+            audio && audio->hasLinkedPad() && !audio->isSilent())
+            return true;
+    return false;
 }
 
 HResult FilterGraphImpl::seekPipeline(double seconds, double rate)
