@@ -311,7 +311,7 @@ bool Backfill::ensurePipeline(const QByteArray& uri, quint64 generation)
     mendFieldsOnPad(converted.get());
     g_object_set(source.get(), "uri", uri.constData(), nullptr);
     decodeVideoOnly(source.get());
-    setUpDecoders(pipeline.get());
+    setUpDecoders(pipeline.get(), DecoderPace::EveryFrame);
     configureFrameConverter(m_convert.get());
     g_object_set(m_capsfilter.get(), "caps", caps.get(), nullptr);
     const gst::BusPtr bus(gst_element_get_bus(pipeline.get()), gst::Ref::Adopt);

@@ -86,8 +86,9 @@ bool isVideoDecoder(GstElementFactory* factory)
 }
 
 // Streaming or UI thread: an element was added somewhere inside the pipeline.
-void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
+void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
 {
+    const auto pace = DecoderPace(GPOINTER_TO_INT(data));
     GstElementFactory* factory = gst_element_get_factory(element);
     if (!factory || !isVideoDecoder(factory))
         return;
@@ -99,6 +100,8 @@ void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
     // before converting them, and the skip to the next keyframe below bounds the delay.
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "qos"))
         g_object_set(element, "qos", FALSE, nullptr);
+    if (pace != DecoderPace::KeepPace)
+        return;
     const gst::PadPtr input(gst_element_get_static_pad(element, "sink"), gst::Ref::Adopt);
     if (input)
         gst::addProbe(input.get(),
@@ -119,9 +122,9 @@ int decoderThreadCount()
     return std::clamp(allowed, 1, MaxDecoderThreads);
 }
 
-void setUpDecoders(GstElement* pipeline)
+void setUpDecoders(GstElement* pipeline, DecoderPace pace)
 {
-    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(onElementAdded), GINT_TO_POINTER(int(pace)));
 }
 
 } // namespace media

@@ -182,7 +182,7 @@ FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
 {
     m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
     skipUnreferencedFramesBeforeSegments(m_pipeline.get());
-    setUpDecoders(m_pipeline.get());
+    setUpDecoders(m_pipeline.get(), DecoderPace::KeepPace);
 }
 
 FilterGraphImpl::~FilterGraphImpl()

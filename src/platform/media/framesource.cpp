@@ -73,7 +73,7 @@ HResult FrameSource::startPipeline()
     g_object_set(source.get(), "uri", m_uri.constData(), nullptr);
     decodeVideoOnly(source.get());
     skipUnreferencedFramesBeforeSegments(pipeline.get());
-    setUpDecoders(pipeline.get());
+    setUpDecoders(pipeline.get(), DecoderPace::EveryFrame);
     const gst::PadPtr input(gst_element_get_static_pad(m_sink.get(), "sink"), gst::Ref::Adopt);
     gst::addProbe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, noteOrientation, m_orientation);
     m_pipeline = std::move(pipeline);
