@@ -108,6 +108,8 @@ void Player::clear()
     m_graph->clear();
     m_duration = 0;
     setCoverArt({});
+    forgetLoop();
+    forgetChapters();
     if (m_state != PlayerState::Empty)
         setState(PlayerState::Empty);
 }

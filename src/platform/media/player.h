@@ -60,6 +60,26 @@ struct FrameCacheStats
     bool prefetching = false; // background decoding in hand
 };
 
+// A chapter of the file's table of contents (Matroska and MP4 chapters), in seconds of stream
+// time. `title` is empty when the file names none.
+struct Chapter
+{
+    double start = 0.0;
+    double end = 0.0;
+    QString title;
+};
+
+// The A–B repeat's two points, in seconds of stream time; a point not set is negative. Playback
+// loops while both are set and start < end.
+struct LoopRange
+{
+    double start = -1.0;
+    double end = -1.0;
+    bool hasStart() const { return start >= 0.0; }
+    bool hasEnd() const { return end >= 0.0; }
+    bool isActive() const { return hasStart() && hasEnd() && start < end; }
+};
+
 // The position a frame step of `step` seconds from `position` asks for. The decimal steps
 // the keys give (a third, a sixth, a fifteenth, a thirtieth of a second, each a hair short) would
 // land just before the next 1/30 s boundary when taken from one, and show the same frame again:
@@ -141,6 +161,37 @@ public:
     std::vector<TrackInfo> tracks() const;
     bool selectTrack(TrackKind kind, int index);
 
+    // --- Frames ---
+    // Frames per second of the picture's stream (its nominal rate); 0 when unknown or without
+    // a picture. Frame n starts at n / frameRate() from the stream's start.
+    double frameRate() const;
+    // The start of the frame on screen, in seconds of stream time; position() when no frame is
+    // known.
+    double shownFrameTime() const;
+
+    // --- A–B repeat (player_loop.cpp) ---
+    // While both points are set and start < end, playback that reaches end goes on at start:
+    // the last frame shown before the jump is the one before end, the first after it start's,
+    // at every rate. Steps and seeks outside the range are allowed; the loop takes hold again
+    // once the position is inside it. open() and close() clear both points.
+    void setLoopStart(double seconds);
+    void setLoopEnd(double seconds);
+    void clearLoop();
+    LoopRange loopRange() const { return m_loop; }
+
+    // --- Chapters (player_chapters.cpp) ---
+    // The open file's chapters, sorted by start; empty without any (or while none is open).
+    // They may come a little after open (chaptersChanged).
+    std::vector<Chapter> chapters() const { return m_chapters; }
+
+    // --- Sync (player_sync.cpp) ---
+    // Milliseconds by which the sound, or the subtitles, come later than the picture (negative:
+    // earlier). Applied at once while playing and paused; held across files like the volume.
+    int audioDelay() const { return m_audioDelayMs; }
+    void setAudioDelay(int milliseconds);
+    int subtitleDelay() const { return m_subtitleDelayMs; }
+    void setSubtitleDelay(int milliseconds);
+
     // For tests and measurements.
     FrameCacheStats frameCacheStats() const;
     // How playback kept pace since the file opened: the frames painted (each counted once) and
@@ -173,6 +224,12 @@ Q_SIGNALS:
     void videoSizeChanged(QSize size);
     // coverArt() changed: the open file's cover came, or went with the file.
     void coverArtChanged();
+    // loopRange() changed (a point set or cleared, or the file went).
+    void loopRangeChanged();
+    // chapters() changed: the file's table of contents came, or went with the file.
+    void chaptersChanged();
+    // audioDelay() or subtitleDelay() changed.
+    void delaysChanged();
 
 protected:
     bool event(QEvent* e) override;
@@ -181,6 +238,9 @@ private:
     void setState(PlayerState state);
     void takeGraphEvents();
     void setCoverArt(const QImage& image);
+    // What belongs to the open file alone goes with it (clear()).
+    void forgetLoop();
+    void forgetChapters();
 
     std::shared_ptr<FilterGraph> m_graph;
     std::shared_ptr<VideoRenderer> m_videoRenderer;
@@ -193,6 +253,14 @@ private:
     int m_framesPainted = 0;
     quintptr m_lastPainted = 0; // identity only: the sample the last paint showed
     QImage m_coverArt;
+
+    // A–B repeat.
+    LoopRange m_loop;
+    // Chapters.
+    std::vector<Chapter> m_chapters;
+    // Sync.
+    int m_audioDelayMs = 0;
+    int m_subtitleDelayMs = 0;
 };
 
 } // namespace media
