@@ -311,6 +311,7 @@ void MainWindow::connectHandlers()
     connect(ui.keepAspectItem, &QAction::triggered, this, [this] { toggleAspectFromMenu(); });
     connect(ui.contextMenu, &QMenu::aboutToShow, this, [this] { prepareContextMenu(); });
     connect(ui.contextMenu, &QMenu::aboutToShow, m_trackMenus.get(), &TrackMenus::fill);
+    connectTools();
     ui.positionTimer->start();
     ui.meterTimer->start();
 }

@@ -5,6 +5,7 @@
 
 #include "app/mainwindowcontrols.h"
 
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
@@ -42,6 +43,7 @@ namespace sys {
 class ScreenSaverInhibitor;
 }
 
+enum class ToolCommand;
 class DesktopBridge;
 struct HandOverData;
 class OuterPlacement;
@@ -229,6 +231,26 @@ private:
     int m_userSeeking = 0;
     bool m_shownOnce = false;
     Delivery m_lastDelivery;
+
+    // --- The tools after the track menus: resume, A–B repeat, chapters, go to, frame number,
+    // sync delays, saving a range of frames (mainwindow_tools.cpp) ---
+public:
+    // Runs a command as its menu item or key gives it.
+    void runToolCommand(ToolCommand command);
+    QAction* toolItem(ToolCommand command) const;
+
+private:
+    void createToolMenus();
+    void connectTools();
+    void prepareToolMenus();
+    void fillChapterMenu();
+    void updateSeekMarks();
+    void goToChapter(int step);
+    void changeDelay(ToolCommand command);
+    // The position panel's text now (time, frame number, a passing note).
+    void showPositionStatus();
+    QString m_statusNote;
+    QDeadlineTimer m_statusNoteUntil;
 
     // --- The desktop: the screen saver while a picture plays, the media controls on the session
     // bus (DesktopBridge; its wiring in mainwindow_desktop.cpp) ---

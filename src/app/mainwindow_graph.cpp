@@ -34,6 +34,10 @@ void MainWindow::playCurrentEntry()
     ui.seekSlider->setMaximum(seconds);
     m_updatingBars = 0;
     ui.seekProgressBar->setMaximum(seconds);
+    // What was moved for the last file does not hold for this one.
+    m_player->setAudioDelay(0);
+    m_player->setSubtitleDelay(0);
+    updateSeekMarks();
 
     stop();
     play();

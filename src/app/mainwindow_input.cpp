@@ -3,6 +3,7 @@
 
 #include "platform/media/player.h"
 #include "player/framestep.h"
+#include "player/toolcommands.h"
 #include "widgets/knob.h"
 
 #include <QAction>
@@ -65,6 +66,10 @@ void MainWindow::handleKey(int key, Qt::KeyboardModifiers shift)
     }
     if (key == Qt::Key_Escape) {
         leaveFullScreen();
+        return;
+    }
+    if (const std::optional<ToolCommand> command = toolCommandForKey(key, shift)) {
+        runToolCommand(*command);
         return;
     }
     if (m_player->state() == media::PlayerState::Closed)

@@ -396,4 +396,5 @@ void MainWindow::createMenus()
     ui.contextMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
     ui.subtitlesMenu = named(ui.contextMenu->addMenu(QStringLiteral("字幕")), "pmenuSubtitles");
     ui.audioMenu = named(ui.contextMenu->addMenu(QStringLiteral("音声")), "pmenuAudio");
+    createToolMenus();
 }

@@ -30,9 +30,8 @@ void MainWindow::updatePosition()
     if (!m_player->isOpen())
         return;
     m_updatingBars = 1;
-    const double duration = m_player->duration();
     const double position = m_player->position();
-    setStatusText(1, FormatHms(position) + QLatin1Char('/') + FormatHms(duration));
+    showPositionStatus();
     ui.seekProgressBar->setValue(wholeSeconds(position));
     if (!IsSeekDragging(ui.seekSlider))
         ui.seekSlider->setValue(wholeSeconds(position));

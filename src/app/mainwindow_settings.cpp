@@ -13,6 +13,7 @@ void MainWindow::loadSettings()
     m_settings = readSettings(settingsPath());
     ui.rateDial->setPosition(m_settings.rate);
     ui.volumeDial->setPosition(m_settings.volume);
+    prepareToolMenus();
 }
 
 bool MainWindow::saveSettings()

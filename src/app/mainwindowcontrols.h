@@ -4,6 +4,7 @@
 #include "widgets/videopanel.h"
 
 class Knob;
+class SeekMarks;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -91,4 +92,14 @@ struct MainWindowControls
     // Track choice (filled each time the menu opens, TrackMenus in trackmenus.cpp).
     QMenu* subtitlesMenu = nullptr;
     QMenu* audioMenu = nullptr;
+
+    // The tools after the track menus (mainwindow_tools.cpp): one item per command, indexed by
+    // ToolCommand (src/player/toolcommands.h), in their submenus.
+    static constexpr int ToolCommandCount = 15;
+    QAction* toolItems[ToolCommandCount] = {};
+    QMenu* loopMenu = nullptr;
+    QMenu* chaptersMenu = nullptr;
+    QMenu* syncMenu = nullptr;
+    // The chapters' and the A–B points' marks over the seek bar.
+    SeekMarks* seekMarks = nullptr;
 };

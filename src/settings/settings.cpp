@@ -6,6 +6,7 @@ namespace {
 const QString Form = QStringLiteral("form");
 const QString Video = QStringLiteral("video");
 const QString Keikoku = QStringLiteral("keikoku");
+const QString Tools = QStringLiteral("tools");
 } // namespace
 
 Settings readSettings(const QString& path)
@@ -21,6 +22,8 @@ Settings readSettings(const QString& path)
     s.rate = ini.readInteger(Video, QStringLiteral("sokudoVar"), defaults.rate);
     s.volume = ini.readInteger(Video, QStringLiteral("onryoVar"), defaults.volume);
     s.showNotice = ini.readInteger(Keikoku, QStringLiteral("OnOff"), 1) != 0;
+    s.resume = ini.readInteger(Tools, QStringLiteral("resume"), 0) != 0;
+    s.showFrameNumber = ini.readInteger(Tools, QStringLiteral("frameNumber"), 0) != 0;
     return s;
 }
 
@@ -28,10 +31,16 @@ sys::FileResult<void> writeSettings(const QString& path, const Settings& s)
 {
     sys::ProfileFile ini(path);
     const std::pair<const QString*, std::pair<const char*, int>> values[] = {
-        {&Form, {"top", s.top}},          {&Form, {"left", s.left}},
-        {&Form, {"height", s.height}},    {&Form, {"width", s.width}},
-        {&Form, {"style", s.style}},      {&Video, {"sokudoVar", s.rate}},
-        {&Video, {"onryoVar", s.volume}}, {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
+        {&Form, {"top", s.top}},
+        {&Form, {"left", s.left}},
+        {&Form, {"height", s.height}},
+        {&Form, {"width", s.width}},
+        {&Form, {"style", s.style}},
+        {&Video, {"sokudoVar", s.rate}},
+        {&Video, {"onryoVar", s.volume}},
+        {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
+        {&Tools, {"resume", s.resume ? 1 : 0}},
+        {&Tools, {"frameNumber", s.showFrameNumber ? 1 : 0}},
     };
     for (const auto& [section, entry] : values) {
         const sys::FileResult<void> written =

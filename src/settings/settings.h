@@ -17,6 +17,9 @@ struct Settings
     int rate = 10;   // rate dial position (tenths of normal speed)
     int volume = 50; // volume dial position
     bool showNotice = true;
+    // The tools beyond the transport, in a section of their own.
+    bool resume = false;          // start a file again where it was left
+    bool showFrameNumber = false; // the frame number beside the time in the status bar
 };
 
 // Reads the file; a value that is missing or unreadable keeps its default.

@@ -110,10 +110,12 @@ private Q_SLOTS:
         QStringList items;
         for (const QAction* a : w->controls().contextMenu->actions())
             items << (a->menu() ? a->menu()->objectName() : a->objectName());
-        QCOMPARE(items, (QStringList{"pmOpen",      "pmPlay",   "pmPause",  "pmStop",         "N3",
-                                     "pmUehe",      "pmSitahe", "pmSakujo", "pmAllClear",     "N4",
-                                     "pmSelectVMR", "pmSave",   "N1",       "pmFull",         "pmAspectSel",
-                                     "N2",          "pmAbout",  "N5",       "pmenuSubtitles", "pmenuAudio"}));
+        QCOMPARE(items, (QStringList{"pmOpen", "pmPlay", "pmPause", "pmStop", "N3", "pmUehe", "pmSitahe",
+                                     "pmSakujo", "pmAllClear", "N4", "pmSelectVMR", "pmSave", "N1", "pmFull",
+                                     "pmAspectSel", "N2", "pmAbout", "N5", "pmenuSubtitles", "pmenuAudio",
+                                     // The tools come after the tracks.
+                                     "N6", "pmResume", "pmenuABRepeat", "pmenuChapters", "pmGoTo",
+                                     "pmFrameNumber", "pmenuSync"}));
         QCOMPARE(w->controls().subtitlesMenu->title(), QStringLiteral("字幕"));
         QCOMPARE(w->controls().audioMenu->title(), QStringLiteral("音声"));
 

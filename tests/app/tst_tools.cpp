@@ -1,0 +1,268 @@
+// The commands after the track menus, as the user reaches them: each one's key (whatever
+// control has the focus, which then does nothing with it) and its context-menu item, the marks
+// over the seek bar, and the status text they change.
+#include "player/toolcommands.h"
+#include "widgets/knob.h"
+#include "widgets/seekmarks.h"
+#include "windowtest.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSlider>
+
+using namespace media;
+
+Q_DECLARE_METATYPE(ToolCommand)
+
+namespace {
+
+struct Effect
+{
+    // What the command changed, read off the window.
+    static QString of(MainWindow* w)
+    {
+        const LoopRange loop = w->player().loopRange();
+        return QStringLiteral("A%1 B%2 resume%3 frame%4 sub%5 audio%6")
+            .arg(loop.hasStart())
+            .arg(loop.hasEnd())
+            .arg(w->settings().resume)
+            .arg(w->settings().showFrameNumber)
+            .arg(w->player().subtitleDelay())
+            .arg(w->player().audioDelay());
+    }
+};
+
+QWidget* control(MainWindow* w, const QString& name)
+{
+    const MainWindowControls& ui = w->controls();
+    if (name == "seekSlider")
+        return ui.seekSlider;
+    if (name == "playlistBox")
+        return ui.playlistBox;
+    return ui.volumeDial;
+}
+
+} // namespace
+
+class TestTools : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+
+    std::unique_ptr<MainWindow> openTwo()
+    {
+        auto w = m_fx->create({fixturePath("clip720.mp4"), fixturePath("clip_b.mp4")});
+        // The second argument is the one playing; the first is chosen to have both in the list.
+        w->controls().playlistBox->setCurrentIndex(0);
+        w->entryChosen();
+        [&] { QTRY_VERIFY(w->player().isPlaying()); }();
+        w->pause();
+        return w;
+    }
+
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<WindowFixture>(); }
+    void cleanup() { m_fx.reset(); }
+
+    // No key of the design (Space, the arrows with their modifiers, Backspace, Esc) and no key
+    // a focused control acts on by itself (letters and digits search the list, the page keys,
+    // Home and End move a dial) is a command; every binding is Ctrl and one of a kind.
+    void keysLeaveTheDesignsKeysAlone()
+    {
+        const Qt::KeyboardModifiers combos[] = {Qt::NoModifier,
+                                                Qt::ShiftModifier,
+                                                Qt::ControlModifier,
+                                                Qt::AltModifier,
+                                                Qt::ShiftModifier | Qt::ControlModifier,
+                                                Qt::ControlModifier | Qt::AltModifier};
+        const int designKeys[] = {Qt::Key_Space,    Qt::Key_Left,      Qt::Key_Right,  Qt::Key_Up,
+                                  Qt::Key_Down,     Qt::Key_Backspace, Qt::Key_Escape, Qt::Key_PageUp,
+                                  Qt::Key_PageDown, Qt::Key_Home,      Qt::Key_End,    Qt::Key_Tab};
+        for (const int key : designKeys)
+            for (const Qt::KeyboardModifiers m : combos)
+                QVERIFY2(!toolCommandForKey(key, m), qPrintable(QKeySequence(key | m.toInt()).toString()));
+        for (int key = Qt::Key_0; key <= Qt::Key_Z; ++key) {
+            QVERIFY(!toolCommandForKey(key, Qt::NoModifier));
+            QVERIFY(!toolCommandForKey(key, Qt::ShiftModifier));
+        }
+        QSet<QString> seen;
+        for (int i = 0; i < MainWindowControls::ToolCommandCount; ++i) {
+            const auto command = static_cast<ToolCommand>(i);
+            const QKeySequence key = toolCommandKey(command);
+            QVERIFY(!key.isEmpty());
+            QVERIFY2(!seen.contains(key.toString()), qPrintable(key.toString()));
+            seen.insert(key.toString());
+            const QKeyCombination combo = key[0];
+            QCOMPARE(toolCommandForKey(combo.key(), combo.keyboardModifiers()), command);
+        }
+        // The sign keys as the layouts and the keypad give them.
+        QCOMPARE(toolCommandForKey(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier),
+                 ToolCommand::AudioLater);
+        QCOMPARE(toolCommandForKey(Qt::Key_Equal, Qt::ControlModifier), ToolCommand::AudioLater);
+        QCOMPARE(toolCommandForKey(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier),
+                 ToolCommand::AudioEarlier);
+    }
+
+    void delaysAndStatus_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("later") << int(ToolCommand::SubtitleLater) << 0 << 50;
+        QTest::newRow("earlier below zero") << int(ToolCommand::AudioEarlier) << 0 << -50;
+        QTest::newRow("reset") << int(ToolCommand::ResetAudioDelay) << -350 << 0;
+        QTest::newRow("held at the top") << int(ToolCommand::AudioLater) << MaxDelayMs << MaxDelayMs;
+        QTest::newRow("held at the bottom")
+            << int(ToolCommand::SubtitleEarlier) << -MaxDelayMs << -MaxDelayMs;
+    }
+    void delaysAndStatus()
+    {
+        QFETCH(int, command);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QCOMPARE(delayAfter(static_cast<ToolCommand>(command), from), to);
+    }
+
+    void statusTexts()
+    {
+        QCOMPARE(positionStatus(61.9, 3600, std::nullopt, {}), QStringLiteral("0:01:01/1:00:00"));
+        QCOMPARE(positionStatus(1, 4, 30, {}), QStringLiteral("0:00:01/0:00:04 #30"));
+        QCOMPARE(positionStatus(1, 4, std::nullopt, delayNote(true, -100)),
+                 QStringLiteral("0:00:01/0:00:04  字幕 -100ms"));
+        QCOMPARE(delayNote(false, 50), QStringLiteral("音声 +50ms"));
+        QCOMPARE(delayNote(false, 0), QStringLiteral("音声 0ms"));
+        // A frame's start, a hair off either way as timestamps are rounded, is that frame.
+        QCOMPARE(frameNumberAt(1233 / 30.0 - 1e-9, 30.0), 1233);
+        QCOMPARE(frameNumberAt(1233 / 30.0 + 1e-9, 30.0), 1233);
+        QCOMPARE(frameNumberAt(1.0, 0.0), std::nullopt);
+    }
+
+    void keysAndItems_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("effect");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("A, on the seek bar") << int(Qt::Key_A) << ctrl << "pmSetA"
+                                            << "seekSlider"
+                                            << "A1 B0 resume0 frame0 sub0 audio0";
+        QTest::newRow("B, on the list") << int(Qt::Key_B) << ctrl << "pmSetB"
+                                        << "playlistBox"
+                                        << "A0 B1 resume0 frame0 sub0 audio0";
+        QTest::newRow("resume, on the dial") << int(Qt::Key_R) << ctrl << "pmResume"
+                                             << "volumeDial"
+                                             << "A0 B0 resume1 frame0 sub0 audio0";
+        QTest::newRow("frame number, on the list") << int(Qt::Key_F) << ctrl << "pmFrameNumber"
+                                                   << "playlistBox"
+                                                   << "A0 B0 resume0 frame1 sub0 audio0";
+        QTest::newRow("subtitles later, on the dial") << int(Qt::Key_X) << ctrl << "pmSubtitleLater"
+                                                      << "volumeDial"
+                                                      << "A0 B0 resume0 frame0 sub50 audio0";
+        QTest::newRow("subtitles earlier") << int(Qt::Key_Z) << ctrl << "pmSubtitleEarlier"
+                                           << "seekSlider"
+                                           << "A0 B0 resume0 frame0 sub-50 audio0";
+        QTest::newRow("sound later, on the list") << int(Qt::Key_Plus) << ctrlShift << "pmAudioLater"
+                                                  << "playlistBox"
+                                                  << "A0 B0 resume0 frame0 sub0 audio50";
+        QTest::newRow("sound earlier, on the dial") << int(Qt::Key_Minus) << ctrl << "pmAudioEarlier"
+                                                    << "volumeDial"
+                                                    << "A0 B0 resume0 frame0 sub0 audio-50";
+    }
+    // A key does what its item does, whichever control has the focus, and that control does
+    // nothing with it: the list keeps its entry and the dial its position.
+    void keysAndItems()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, item);
+        QFETCH(QString, focus);
+        QFETCH(QString, effect);
+        const QString untouched = QStringLiteral("A0 B0 resume0 frame0 sub0 audio0");
+        {
+            auto w = openTwo();
+            QWidget* target = control(w.get(), focus);
+            target->setFocus();
+            const int entry = w->controls().playlistBox->currentIndex();
+            const int dial = w->controls().volumeDial->Position();
+            QCOMPARE(Effect::of(w.get()), untouched);
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(Effect::of(w.get()), effect);
+            QCOMPARE(w->controls().playlistBox->currentIndex(), entry);
+            QCOMPARE(w->controls().volumeDial->Position(), dial);
+        }
+        auto w = openTwo();
+        Q_EMIT w->controls().contextMenu->aboutToShow();
+        auto* a = w->controls().contextMenu->findChild<QAction*>(item);
+        QVERIFY(a);
+        QVERIFY(a->isEnabled());
+        // The key stands beside the caption.
+        QCOMPARE(a->shortcut(), toolCommandKey(*toolCommandForKey(key, Qt::KeyboardModifiers(modifiers))));
+        a->trigger();
+        QCOMPARE(Effect::of(w.get()), effect);
+    }
+
+    // A and B marked on the seek bar where the thumb stands for their times, in order; another
+    // file forgets them.
+    void loopPointsMarked()
+    {
+        auto w = openTwo();
+        const MainWindowControls& ui = w->controls();
+        QVERIFY(!ui.seekMarks->isVisible());
+        w->player().seek(1.0);
+        QTest::keyClick(ui.seekSlider, Qt::Key_A, Qt::ControlModifier);
+        w->player().seek(3.0);
+        QTest::keyClick(ui.seekSlider, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(ui.seekMarks->isVisible());
+        QCOMPARE(ui.seekMarks->marks().size(), size_t(2));
+        const int a = ui.seekMarks->xForTime(ui.seekMarks->marks()[0].seconds);
+        const int b = ui.seekMarks->xForTime(ui.seekMarks->marks()[1].seconds);
+        QVERIFY2(a > 0 && a < b && b < ui.seekSlider->width(),
+                 qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+        QCOMPARE(ui.seekMarks->geometry(), ui.seekSlider->rect());
+
+        Q_EMIT ui.contextMenu->aboutToShow();
+        QVERIFY(w->toolItem(ToolCommand::ClearLoop)->isEnabled());
+        w->toolItem(ToolCommand::ClearLoop)->trigger();
+        QVERIFY(!ui.seekMarks->isVisible());
+
+        w->player().setLoopStart(1.0);
+        w->player().setLoopEnd(2.0);
+        QVERIFY(ui.seekMarks->isVisible());
+        ui.playlistBox->setCurrentIndex(1);
+        w->entryChosen();
+        QVERIFY(!w->player().loopRange().hasStart());
+        QVERIFY(!ui.seekMarks->isVisible());
+    }
+
+    // A delay says so in the status text for a moment, then the time shows alone; the next file
+    // starts without the last one's delays.
+    void delayNoteAndNextFile()
+    {
+        auto w = openTwo();
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY2(w->statusText(1).endsWith(QStringLiteral("字幕 +100ms")), qPrintable(w->statusText(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->statusText(1).contains(QStringLiteral("字幕")), 10000);
+        QVERIFY(w->statusText(1).contains(QLatin1Char('/')));
+        QCOMPARE(w->player().subtitleDelay(), 100);
+        w->controls().playlistBox->setCurrentIndex(1);
+        w->entryChosen();
+        QCOMPARE(w->player().subtitleDelay(), 0);
+    }
+
+    // Without chapters the submenu is there, disabled.
+    void noChaptersDisabled()
+    {
+        auto w = openTwo();
+        Q_EMIT w->controls().contextMenu->aboutToShow();
+        QVERIFY(w->player().chapters().empty());
+        QVERIFY(!w->controls().chaptersMenu->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestTools)
+#include "tst_tools.moc"
