@@ -127,14 +127,20 @@ void MainWindow::startUp()
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
     m_playlist->load();
+    bool appended = false;
     for (const QString& argument : std::as_const(m_arguments)) {
         // A refused path is reported and skipped. A list file that cannot be written was
         // reported once; the rest are not appended.
-        if (m_playlist->append(argument) == Playlist::Added::WriteFailed)
+        const Playlist::Added result = m_playlist->append(argument);
+        appended = appended || result != Playlist::Added::Refused;
+        if (result == Playlist::Added::WriteFailed)
             break;
     }
     if (m_playlist->count() > 0) {
-        m_playlist->select(m_playlist->count() - 1);
+        // The last argument's entry, which appending selected (a playlist's first entry), else
+        // the list's last.
+        if (!appended)
+            m_playlist->select(m_playlist->count() - 1);
         playCurrentEntry();
     }
     createDropTarget();

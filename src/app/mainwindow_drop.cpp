@@ -26,8 +26,8 @@ void MainWindow::filesDropped(const QStringList& fileNames)
 {
     bool added = false;
     for (const QString& name : fileNames) {
-        // A refused path is reported and skipped; a list file that cannot be written stops the
-        // drop: the rest are not appended.
+        // A playlist file adds the entries it names. A refused path is reported and skipped; a
+        // list file that cannot be written stops the drop: the rest are not appended.
         const Playlist::Added result = m_playlist->append(name);
         if (result == Playlist::Added::WriteFailed)
             return;

@@ -11,12 +11,18 @@
 
 namespace {
 
-// The name on one line (its breaks shown as ↵), then why the list cannot hold it.
-QString refusalText(const QString& path, Playlist::Refusal why)
+// The name on one line, its breaks shown as ↵.
+QString shownName(const QString& path)
 {
     QString shown = path;
     shown.replace(QLatin1String("\r\n"), QStringLiteral("↵")).replace(u'\r', u'↵').replace(u'\n', u'↵');
-    return shown + u'\r' +
+    return shown;
+}
+
+// The name, then why the list cannot hold it.
+QString refusalText(const QString& path, Playlist::Refusal why)
+{
+    return shownName(path) + u'\r' +
            (why == Playlist::Refusal::LineBreak
                 ? QStringLiteral("は名前に改行を含むため、リストに追加できません")
                 : QStringLiteral("は名前の文字コードが正しくないため、リストに追加できません"));
@@ -97,8 +103,44 @@ Playlist::Added Playlist::append(const QString& path)
         showInfoMessage(dialogOwner(), refusalText(path, checked.error()));
         return Added::Refused;
     }
+    // Only an existing list is read: any other name is an entry like the rest.
+    if (const std::optional<ListFormat> format = listFormatOf(path); format && QFileInfo(path).isFile())
+        return appendListFile(path, *format);
+    return appendEntries({path});
+}
+
+Playlist::Added Playlist::appendListFile(const QString& path, ListFormat format)
+{
+    const base::Expected<ListFileContents, ListFileError> read = readListFile(path, format);
+    if (!read) {
+        if (read.error().kind == ListFileError::Kind::TooLarge)
+            showInfoMessage(dialogOwner(),
+                            shownName(path) +
+                                QStringLiteral("\rは大きすぎるため、プレイリストとして読み込めません"));
+        else
+            reportError(QStringLiteral("ファイル \"%1\" を開けません。%2").arg(path, read.error().reason));
+        return Added::Refused;
+    }
+    // A live stream's list is the stream: the player opens it whole.
+    if (read->stream)
+        return appendEntries({path});
+    QStringList entries;
+    for (const QString& entry : read->entries) {
+        if (checkEntry(entry))
+            entries.append(entry);
+    }
+    if (entries.isEmpty()) {
+        showInfoMessage(dialogOwner(),
+                        shownName(path) + QStringLiteral("\rには、リストに追加できるファイルがありません"));
+        return Added::Refused;
+    }
+    return appendEntries(entries);
+}
+
+Playlist::Added Playlist::appendEntries(const QStringList& paths)
+{
     const int n = count();
-    m_model.insertEntry(n, path);
+    m_model.insertEntries(n, paths);
     m_model.setCurrentRow(n);
     return save() ? Added::Yes : Added::WriteFailed;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/expected.h"
 #include "platform/system/textcodec.h"
+#include "playlist/listfiles.h"
 #include "playlist/playlistmodel.h"
 
 #include <QPointer>
@@ -40,7 +41,9 @@ public:
     bool save();
 
     // Appends, selects and writes: Refused (reported) for a path the list cannot hold,
-    // WriteFailed (reported) when the file could not be written.
+    // WriteFailed (reported) when the file could not be written. A playlist file of another
+    // program (M3U, M3U8, PLS: listfiles.h) adds the entries it names instead, the first of them
+    // selected; Refused (reported) when it cannot be read or names nothing to add.
     Added append(const QString& path);
     // Why the list cannot hold a path.
     enum class Refusal
@@ -80,6 +83,9 @@ public:
 
 private:
     QWidget* dialogOwner() const;
+    Added appendListFile(const QString& path, ListFormat format);
+    // Appends `paths` in one insertion, selects the first and writes once.
+    Added appendEntries(const QStringList& paths);
 
     PlaylistModel m_model;
     QPointer<QComboBox> m_view;
