@@ -12,6 +12,7 @@
 #include "playlist/dropfile.h"
 #include "playlist/playlist.h"
 #include "settings/aboutbox.h"
+#include "settings/resumestore.h"
 #include "settings/startupnotice.h"
 #include "widgets/focushome.h"
 #include "widgets/knob.h"
@@ -99,6 +100,7 @@ MainWindow::MainWindow(const QStringList& arguments, const QString& appDir, cons
     setObjectName(QStringLiteral("Form0123456789"));
     createLayout();
     m_playlist = std::make_unique<Playlist>(ui.playlistBox, listPath());
+    m_resume = std::make_unique<ResumeStore>(resumePath());
     createMenus();
     m_trackMenus = std::make_unique<TrackMenus>(*m_player, ui.subtitlesMenu, ui.audioMenu);
     connectHandlers();
@@ -126,6 +128,7 @@ void MainWindow::startUp()
     m_capture->setMode(capture::Mode::Vmr9);
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());
+    m_resume->load();
     m_playlist->load();
     bool appended = false;
     for (const QString& argument : std::as_const(m_arguments)) {

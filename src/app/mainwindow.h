@@ -49,6 +49,7 @@ struct HandOverData;
 class OuterPlacement;
 class Playlist;
 class TrackMenus;
+class ResumeStore;
 
 // The main window: it builds the controls, owns the features (the player session, the playlist,
 // the settings, the capture controller) and ties them together. Its handlers are defined in one
@@ -247,6 +248,15 @@ private:
     void updateSeekMarks();
     void goToChapter(int step);
     void changeDelay(ToolCommand command);
+    void goToAsked();
+    // Resume (mainwindow_resume.cpp): the point of the file being left is kept (or forgotten,
+    // when it was left at its end); a file that opens takes its kept point up again.
+    void rememberLeftFile();
+    // After open, before the file plays: its tracks and delays; true when it was moved to its
+    // kept position.
+    bool resumeOpenedFile();
+    QString resumePath() const;
+    std::unique_ptr<ResumeStore> m_resume;
     // The position panel's text now (time, frame number, a passing note).
     void showPositionStatus();
     QString m_statusNote;

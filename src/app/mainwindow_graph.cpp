@@ -34,12 +34,11 @@ void MainWindow::playCurrentEntry()
     ui.seekSlider->setMaximum(seconds);
     m_updatingBars = 0;
     ui.seekProgressBar->setMaximum(seconds);
-    // What was moved for the last file does not hold for this one.
-    m_player->setAudioDelay(0);
-    m_player->setSubtitleDelay(0);
     updateSeekMarks();
 
-    stop();
+    // A file taken up where it was left goes there from its first frame, not by way of a rewind.
+    if (!resumeOpenedFile())
+        stop();
     play();
     applyVolume(ui.volumeDial->Position());
     applyRate(ui.rateDial->Position());
@@ -82,6 +81,7 @@ void MainWindow::entryChosen()
 
 void MainWindow::clearGraph()
 {
+    rememberLeftFile();
     ui.positionTimer->stop();
     for (int i = 0; i < 3; ++i)
         setStatusText(i, QString());

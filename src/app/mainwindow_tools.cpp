@@ -3,6 +3,7 @@
 // context menu and a key (toolcommands.cpp); both come here.
 #include "app/mainwindow.h"
 
+#include "app/gotodialog.h"
 #include "platform/media/player.h"
 #include "player/timefmt.h"
 #include "player/toolcommands.h"
@@ -198,6 +199,26 @@ void MainWindow::goToChapter(int step)
     m_userSeeking = 0;
 }
 
+void MainWindow::goToAsked()
+{
+    if (!m_player->isOpen())
+        return;
+    const QString path = m_player->path();
+    const int generation = m_player->pipelineGeneration();
+    GoToDialog dialog(m_player->frameRate(), m_player->duration(), m_player->shownFrameTime(), this);
+    dialog.setObjectName(QStringLiteral("Form_GoTo"));
+    if (dialog.exec() != QDialog::Accepted || !dialog.target())
+        return;
+    // The dialog waits for the user while the list plays on: a time typed for one file is not
+    // taken to another.
+    if (!m_player->isOpen() || m_player->path() != path || m_player->pipelineGeneration() != generation)
+        return;
+    m_userSeeking = 1;
+    m_player->seek(*dialog.target());
+    m_userSeeking = 0;
+    showPositionStatus();
+}
+
 void MainWindow::changeDelay(ToolCommand command)
 {
     if (!m_player->isOpen())
@@ -260,6 +281,7 @@ void MainWindow::runToolCommand(ToolCommand command)
         goToChapter(-1);
         break;
     case ToolCommand::GoTo:
+        goToAsked();
         break;
     case ToolCommand::SubtitleEarlier:
     case ToolCommand::SubtitleLater:

@@ -1,12 +1,15 @@
 // The commands after the track menus, as the user reaches them: each one's key (whatever
 // control has the focus, which then does nothing with it) and its context-menu item, the marks
 // over the seek bar, and the status text they change.
+#include "modalwatcher.h"
 #include "player/toolcommands.h"
 #include "widgets/knob.h"
 #include "widgets/seekmarks.h"
 #include "windowtest.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
 
@@ -261,6 +264,146 @@ private Q_SLOTS:
         Q_EMIT w->controls().contextMenu->aboutToShow();
         QVERIFY(w->player().chapters().empty());
         QVERIFY(!w->controls().chaptersMenu->isEnabled());
+    }
+
+    // Resume, across two runs of the window in the same folder: the file starts again at the
+    // frame it was left on, with its tracks and delays; a file changed since, one played to its
+    // end, and the switch off all start at the beginning.
+    void resumeAcrossRuns_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("resumes");
+        QTest::newRow("the same file") << "" << true;
+        QTest::newRow("the file changed") << "touch" << false;
+        QTest::newRow("switched off") << "off" << false;
+    }
+    void resumeAcrossRuns()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, resumes);
+        QTemporaryDir media;
+        const QString file = media.filePath("film.mkv");
+        QVERIFY(QFile::copy(fixturePath("subs.mkv"), file));
+        {
+            auto w = m_fx->create({file});
+            QTRY_VERIFY(w->player().isPlaying());
+            QTest::keyClick(w->controls().seekSlider, Qt::Key_R, Qt::ControlModifier);
+            QVERIFY(w->settings().resume);
+            w->pause();
+            w->player().seek(2.05); // inside frame 60, whatever the file's start
+            QTRY_COMPARE(shownFrame(w.get()), 60);
+            w->player().selectTrack(TrackKind::Audio, 1);
+            w->player().selectTrack(TrackKind::Subtitle, -1);
+            QTest::keyClick(w->controls().seekSlider, Qt::Key_X, Qt::ControlModifier);
+            QTest::keyClick(w->controls().seekSlider, Qt::Key_Minus, Qt::ControlModifier);
+            QTest::keyClick(w->controls().seekSlider, Qt::Key_Minus, Qt::ControlModifier);
+            if (between == "off")
+                QTest::keyClick(w->controls().seekSlider, Qt::Key_R, Qt::ControlModifier);
+            QVERIFY(w->close());
+        }
+        if (between == "touch") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+        }
+        auto w = m_fx->create({file});
+        QTRY_VERIFY(w->player().isPlaying());
+        if (resumes)
+            QTRY_VERIFY(shownFrame(w.get()) >= 60);
+        w->pause();
+        const int frame = shownFrame(w.get());
+        const auto tracks = w->player().tracks();
+        const auto selected = [&](TrackKind kind) {
+            int index = 0;
+            for (const TrackInfo& t : tracks) {
+                if (t.kind != kind)
+                    continue;
+                if (t.selected)
+                    return index;
+                ++index;
+            }
+            return -1;
+        };
+        if (resumes) {
+            // It went to frame 60 and played on from there a little.
+            QVERIFY2(frame >= 60 && frame < 60 + 50, qPrintable(QString::number(frame)));
+            QCOMPARE(selected(TrackKind::Audio), 1);
+            QCOMPARE(selected(TrackKind::Subtitle), -1);
+            QCOMPARE(w->player().subtitleDelay(), 50);
+            QCOMPARE(w->player().audioDelay(), -100);
+        } else {
+            QVERIFY2(frame >= 0 && frame < 50, qPrintable(QString::number(frame)));
+            QCOMPARE(selected(TrackKind::Audio), 0);
+            QCOMPARE(w->player().subtitleDelay(), 0);
+            QCOMPARE(w->player().audioDelay(), 0);
+        }
+    }
+
+    // A file that played to its end leaves no point: the next time it starts at its beginning.
+    void resumeForgetsAFilePlayedThrough()
+    {
+        {
+            auto w = m_fx->create({fixturePath("clip_b.mp4")});
+            QTRY_VERIFY(w->player().isPlaying());
+            QTest::keyClick(w->controls().seekSlider, Qt::Key_R, Qt::ControlModifier);
+            w->player().seek(1.9);
+            // The one entry plays again from its start after its end.
+            QTRY_VERIFY_WITH_TIMEOUT(w->player().pipelineGeneration() > 1, 15000);
+            QVERIFY(w->close());
+        }
+        auto w = m_fx->create({fixturePath("clip_b.mp4")});
+        QTRY_VERIFY(w->player().isPlaying());
+        w->pause();
+        QVERIFY2(shownFrame(w.get()) < 30, qPrintable(QString::number(shownFrame(w.get()))));
+    }
+
+    void goTo_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("frame"); // -1: refused, nothing changes
+        QTest::newRow("m:ss.fff") << "0:01.5" << 45;
+        QTest::newRow("seconds") << "3.01" << 90;
+        QTest::newRow("past the end") << "1:00" << -1;
+        QTest::newRow("not a time") << "soon" << -1;
+    }
+    // Ctrl+G asks; a good answer shows its frame and stays paused; a bad one is refused in the
+    // dialog, which the user then cancels, and the picture stays where it was.
+    void goTo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, frame);
+        auto w = openTwo();
+        w->player().seek(0.5);
+        QTRY_COMPARE(shownFrame(w.get()), 15);
+        QString message;
+        bool refused = false;
+        ModalPoller answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (!dialog || dialog->objectName() != "Form_GoTo")
+                return;
+            auto* edit = dialog->findChild<QLineEdit*>("Edit_Target");
+            if (!refused && edit->text() != typed) {
+                edit->setText(typed);
+                dialog->accept();
+                // Still open: the input was refused.
+                refused = dialog->isVisible();
+                if (refused)
+                    message = dialog->findChild<QLabel*>("Label_Message")->text();
+                return;
+            }
+            dialog->reject();
+        });
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(w->player().isPaused());
+        if (frame < 0) {
+            QVERIFY(refused);
+            QVERIFY(!message.isEmpty());
+            QCOMPARE(shownFrame(w.get()), 15);
+        } else {
+            QVERIFY(!refused);
+            QTRY_COMPARE(shownFrame(w.get()), frame);
+        }
     }
 };
 
