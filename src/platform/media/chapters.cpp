@@ -385,6 +385,10 @@ std::vector<Chapter> readMp4Chapters(QIODevice& device)
     if (moov == top.end())
         return {};
 
+    if (const std::optional<Box> chpl = file.find(*moov, {fourcc("udta"), fourcc("chpl")}))
+        if (std::vector<Chapter> chapters = chplChapters(file, *chpl); !chapters.empty())
+            return chapters;
+
     std::vector<std::pair<Box, quint32>> traks; // with their ids
     std::vector<quint32> chapterTracks;
     for (const Box& box : file.children(*moov)) {
@@ -406,8 +410,6 @@ std::vector<Chapter> readMp4Chapters(QIODevice& device)
                 if (std::vector<Chapter> chapters = chapterTrack(file, trak); !chapters.empty())
                     return chapters;
     }
-    if (const std::optional<Box> chpl = file.find(*moov, {fourcc("udta"), fourcc("chpl")}))
-        return chplChapters(file, *chpl);
     return {};
 }
 

@@ -27,10 +27,10 @@ QString chapterTitle(const QString& text);
 std::vector<Chapter> tidyChapters(std::vector<Chapter> chapters, double duration);
 
 // The chapters of an MP4 (ISO base media, QuickTime) file as ffmpeg and others write them:
-// the QuickTime chapter track (a text track another track names in its `chap` reference), else
-// Nero's `chpl` box. Untidy (tidyChapters) and empty when there are none or it is no such
-// file. Reads only the boxes it needs and never more than the sizes in the file allow, nor
-// more than a few megabytes in all, whatever they claim.
+// Nero's `chpl` box, else the QuickTime chapter track (a text track another track names in its
+// `chap` reference). ffmpeg writes both, and leaves chapters without a title out of the track. Untidy
+// (tidyChapters) and empty when there are none or it is no such file. Reads only the boxes it needs and never
+// more than the sizes in the file allow, nor more than a few megabytes in all, whatever they claim.
 std::vector<Chapter> readMp4Chapters(QIODevice& file);
 
 // readMp4Chapters of a local file (a path or a file:// URL); nothing for other addresses.
