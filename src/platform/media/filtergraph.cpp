@@ -45,6 +45,7 @@ void FilterGraph::clear()
         if (failed(d->removeFilter(filters.front())))
             break;
     d->forgetCoverArt();
+    d->forgetChapters();
 }
 
 HResult FilterGraph::removeFilter(const std::shared_ptr<Filter>& filter)
@@ -110,6 +111,11 @@ std::optional<GraphEvent> FilterGraph::getEvent(int timeoutMs)
 std::optional<QByteArray> FilterGraph::takeCoverArt()
 {
     return d->takeCoverArt();
+}
+
+std::optional<std::vector<Chapter>> FilterGraph::takeChapters()
+{
+    return d->takeChapters();
 }
 
 double FilterGraph::duration() const

@@ -78,6 +78,10 @@ public:
     // The encoded picture the rendered file's tags carry for it (its cover), when it changed
     // since the last take; the notify target is woken when it does. Forgotten by clear().
     std::optional<QByteArray> takeCoverArt();
+    // The chapters of the table of contents the rendered file's elements report (Matroska's),
+    // when it changed since the last take; untidy (see tidyChapters in chapters_p.h). The
+    // notify target is woken when it does. Forgotten by clear().
+    std::optional<std::vector<Chapter>> takeChapters();
 
     // Seconds of stream time; the duration is 0 while unknown.
     double duration() const;

@@ -48,6 +48,8 @@ public:
     std::optional<GraphEvent> getEvent(int timeoutMs);
     std::optional<QByteArray> takeCoverArt() { return m_bus->takeCoverArt(); }
     void forgetCoverArt() { m_bus->forgetCoverArt(); }
+    std::optional<std::vector<Chapter>> takeChapters() { return m_bus->takeChapters(); }
+    void forgetChapters() { m_bus->forgetChapters(); }
     quint64 framesDroppedLate() const { return m_bus->framesDroppedLate(); }
     double duration() const;
     double currentPosition();

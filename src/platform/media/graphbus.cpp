@@ -2,6 +2,7 @@
 
 #include "platform/media/coverart_p.h"
 #include "platform/media/errors_p.h"
+#include "platform/media/toc_p.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -46,7 +47,8 @@ protected:
         if (e->type() != relayEventType())
             return QObject::event(e);
         const auto request = static_cast<RelayEvent*>(e)->request;
-        const bool wake = request == GraphBus::Request::Notify || request == GraphBus::Request::CoverArt;
+        const bool wake = request == GraphBus::Request::Notify || request == GraphBus::Request::CoverArt ||
+                          request == GraphBus::Request::Chapters;
         if (!wake)
             m_onRequest(request);
         else if (target)
@@ -83,6 +85,7 @@ struct GraphBus::Shared
     std::atomic<int> asyncDone{0};
     GstElement* pipeline = nullptr;
     CoverArtCatch coverArt;
+    TocCatch toc;
     // Frames each element dropped for being late, as its newest quality report says (the
     // reports count from the element's start); with `mutex` held.
     std::map<const GstObject*, guint64> lateDrops;
@@ -176,6 +179,18 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         if (changed) {
             std::lock_guard lock(shared.mutex);
             shared.post(GraphBus::Request::CoverArt);
+        }
+        break;
+    }
+    case GST_MESSAGE_TOC: {
+        // Posted by each sink as the demuxer's table of contents reaches it (Matroska chapters).
+        GstToc* toc = nullptr;
+        gboolean updated = FALSE;
+        gst_message_parse_toc(message, &toc, &updated);
+        const TocPtr owned(toc, gst::Ref::Adopt);
+        if (shared.toc.note(toc, updated)) {
+            std::lock_guard lock(shared.mutex);
+            shared.post(GraphBus::Request::Chapters);
         }
         break;
     }
@@ -294,6 +309,16 @@ std::optional<QByteArray> GraphBus::takeCoverArt()
 void GraphBus::forgetCoverArt()
 {
     m_shared->coverArt.reset();
+}
+
+std::optional<std::vector<Chapter>> GraphBus::takeChapters()
+{
+    return m_shared->toc.take();
+}
+
+void GraphBus::forgetChapters()
+{
+    m_shared->toc.reset();
 }
 
 } // namespace media

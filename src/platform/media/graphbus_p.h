@@ -23,7 +23,8 @@ namespace media {
 // are dropped after the handler, so nothing piles up on the bus. An audio sink that lost its
 // sound server is reported like any error, and the graph is also asked to replace the output
 // (AudioLost). A picture the file's tags carry (its cover) is kept, and the notify target woken
-// when it changes, so that it asks for it (takeCoverArt).
+// when it changes, so that it asks for it (takeCoverArt); so is the table of contents the sinks
+// report (takeChapters).
 class GraphBus
 {
 public:
@@ -33,7 +34,8 @@ public:
         DumpGraph,
         ClockLost,
         AudioLost,
-        CoverArt
+        CoverArt,
+        Chapters
     };
     // `onRequest` runs on the UI thread for DumpGraph, ClockLost and AudioLost.
     GraphBus(GstElement* pipeline, std::function<void(Request)> onRequest);
@@ -61,6 +63,10 @@ public:
     // The encoded cover picture, when it changed since the last take; forgetCoverArt drops it.
     std::optional<QByteArray> takeCoverArt();
     void forgetCoverArt();
+    // The chapters of the table of contents, when it changed since the last take (untidy,
+    // see tidyChapters); forgetChapters drops it.
+    std::optional<std::vector<Chapter>> takeChapters();
+    void forgetChapters();
 
     struct Shared;
 

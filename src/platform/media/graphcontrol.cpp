@@ -483,6 +483,7 @@ void FilterGraphImpl::onBusRequest(GraphBus::Request request)
         break;
     case GraphBus::Request::Notify:
     case GraphBus::Request::CoverArt:
+    case GraphBus::Request::Chapters:
         break;
     }
 }

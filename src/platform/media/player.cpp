@@ -98,6 +98,7 @@ Result<void> Player::open(const QString& path, QWidget* panel, bool keepAspect)
     m_graph->setVolume(m_volume);
     m_graph->setRate(m_rate);
     setState(PlayerState::Stopped);
+    readChapters();
     return {};
 }
 
@@ -291,6 +292,7 @@ void Player::takeGraphEvents()
     if (m_graph && isOpen())
         if (const std::optional<QByteArray> cover = m_graph->takeCoverArt())
             setCoverArt(decodeCoverArt(*cover));
+    takeChapters();
     // The graph is read afresh for every event: a handler of ended() or errorOccurred() may open
     // the next file, and the old graph's remaining events go with it.
     while (m_graph) {

@@ -241,6 +241,11 @@ private:
     // What belongs to the open file alone goes with it (clear()).
     void forgetLoop();
     void forgetChapters();
+    // Chapters: read from the file once it opened (MP4), taken from the graph's table of contents
+    // whenever it reports one (Matroska); setChapters emits chaptersChanged when the list changed.
+    void readChapters();
+    void takeChapters();
+    void setChapters(std::vector<Chapter> chapters);
 
     std::shared_ptr<FilterGraph> m_graph;
     std::shared_ptr<VideoRenderer> m_videoRenderer;
