@@ -42,8 +42,8 @@ struct SegmentLoop
     gint64 armedStart = -1;
     gint64 armedStop = -1;
     gint64 armedResume = -1;
-    bool armedWithoutFlush =
-        false; // the newest seek was made at a segment's end: its segment is queued behind the playing one
+    // The newest seek was made at a segment's end: its segment is queued behind the playing one.
+    bool armedWithoutFlush = false;
     // Jumps back to start made so far.
     int wraps = 0;
 
