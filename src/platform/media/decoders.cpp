@@ -22,16 +22,28 @@ struct DecoderLateness
     GstSegment segment{};
     bool skipping = false;
     guint64 processed = 0, dropped = 0; // compressed frames, for the quality reports
+    // The decoder's base time when the stream was last flushed, until the pipeline sets a new
+    // one (see latenessOf).
+    GstClockTime baseAtFlush = GST_CLOCK_TIME_NONE;
     DecoderLateness() { gst_segment_init(&segment, GST_FORMAT_UNDEFINED); }
 };
 
 // Streaming thread: how far behind its time `buffer` enters `decoder` (0 while not playing:
-// a paused pipeline's clock says nothing of the picture's time).
-GstClockTimeDiff latenessOf(GstElement* decoder, const GstSegment& segment, GstBuffer* buffer)
+// a paused pipeline's clock says nothing of the picture's time). A flushing seek while playing
+// starts the running time afresh, but the decoder stays playing with its old base time until the
+// pipeline has prerolled again and sets a new one: until then every frame looked that far
+// behind (the time played so far), and the frames up to the next keyframe were dropped.
+GstClockTimeDiff latenessOf(GstElement* decoder, DecoderLateness& state, GstBuffer* buffer)
 {
+    const GstSegment& segment = state.segment;
     if (segment.format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer) ||
         GST_STATE(decoder) != GST_STATE_PLAYING || GST_STATE_PENDING(decoder) != GST_STATE_VOID_PENDING)
         return 0;
+    if (GST_CLOCK_TIME_IS_VALID(state.baseAtFlush)) {
+        if (gst_element_get_base_time(decoder) == state.baseAtFlush)
+            return 0;
+        state.baseAtFlush = GST_CLOCK_TIME_NONE;
+    }
     const guint64 runningTime =
         gst_segment_to_running_time(&segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
     const gst::ObjectPtr<GstClock> clock(gst_element_get_clock(decoder), gst::Ref::Adopt);
@@ -51,8 +63,11 @@ GstPadProbeReturn skipWhenFarBehind(GstPad* pad, GstPadProbeInfo* info, gpointer
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
         if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT)
             gst_event_copy_segment(event, &state.segment);
-        else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+        else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
             state.skipping = false;
+            if (const gst::ElementPtr decoder(gst_pad_get_parent_element(pad), gst::Ref::Adopt); decoder)
+                state.baseAtFlush = gst_element_get_base_time(decoder.get());
+        }
         return GST_PAD_PROBE_OK;
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -65,7 +80,7 @@ GstPadProbeReturn skipWhenFarBehind(GstPad* pad, GstPadProbeInfo* info, gpointer
     if (!decoder)
         return GST_PAD_PROBE_OK;
     if (!state.skipping)
-        state.skipping = latenessOf(decoder.get(), state.segment, buffer) > SkipToKeyframeLateness;
+        state.skipping = latenessOf(decoder.get(), state, buffer) > SkipToKeyframeLateness;
     if (!state.skipping)
         return GST_PAD_PROBE_OK;
     // Told as the decoder's own quality report would (it makes none itself: see setUpDecoders).

@@ -143,6 +143,26 @@ HResult FilterGraph::setRate(double rate)
     return d->setRate(rate);
 }
 
+double FilterGraph::frameRate() const
+{
+    return d->frameRate();
+}
+
+std::optional<double> FilterGraph::shownFrameTime() const
+{
+    return d->shownFrameTime();
+}
+
+void FilterGraph::setLoop(const LoopRange& range, bool jumpIfPast)
+{
+    d->setLoop(range, jumpIfPast);
+}
+
+int FilterGraph::loopWraps() const
+{
+    return d->loopWraps();
+}
+
 long FilterGraph::volume() const
 {
     return d->volume();
@@ -187,6 +207,8 @@ FilterGraphImpl::FilterGraphImpl(FilterGraph& owner)
     : m_owner(owner), m_pipeline(gst_pipeline_new(nullptr), gst::Ref::Sink)
 {
     m_bus = std::make_unique<GraphBus>(m_pipeline.get(), [this](GraphBus::Request r) { onBusRequest(r); });
+    m_loop->pipeline = m_pipeline.get();
+    m_bus->setSegmentDoneHandler([loop = m_loop](guint32 seqnum) { loop->segmentDone(seqnum); });
     skipUnreferencedFramesBeforeSegments(m_pipeline.get());
     setUpDecoders(m_pipeline.get(), DecoderPace::KeepPace);
 }

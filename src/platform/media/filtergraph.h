@@ -93,6 +93,21 @@ public:
     double rate() const;
     HResult setRate(double rate);
 
+    // The connected video stream's nominal frames per second; 0 when unknown or variable, or
+    // without a picture.
+    double frameRate() const;
+    // The stream time (seconds) the frame on screen starts at; nothing without one.
+    std::optional<double> shownFrameTime() const;
+    // The A–B repeat (see Player::setLoopStart): while the range is active, playback that reaches
+    // the start of end's frame goes on at start without a flush, so the last frame shown before
+    // is the one before end's, the sound follows the picture and nothing is heard twice or lost.
+    // A position at or past that frame plays on to the file's end; with `jumpIfPast`, running
+    // there jumps to start at once (the end was put at the frame playing). Applies at once while
+    // running; otherwise when the graph runs next.
+    void setLoop(const LoopRange& range, bool jumpIfPast = false);
+    // For tests: the jumps back to the loop's start made so far.
+    int loopWraps() const;
+
     // Hundredths of a decibel, -10000 (silence) .. 0.
     long volume() const;
     HResult setVolume(long volume);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QTimer;
@@ -17,6 +18,42 @@ class AudioRenderer;
 class VideoRendererImpl;
 class VideoWindow;
 class SubtitleSet;
+
+// The A–B repeat as the pipeline plays it. Seeks into the range are segment seeks that stop at
+// the start of end's frame; as such a segment ends, the streaming thread that ends it seeks
+// back to start without a flush (the bus's segment-done handler), before the frames and the
+// sound queued ahead of the sinks run out: the sinks go on in one running time, and nothing is
+// flushed. Shared by the UI thread and that handler, under `mutex`; the UI thread never seeks
+// while it holds it (a flushing seek waits for the streaming thread).
+struct SegmentLoop
+{
+    std::mutex mutex;
+    GstElement* pipeline = nullptr; // the graph's, which outlives the bus's handler
+    // The range in stream time (ns): `stop` is the start of end's frame (a hair before it, so
+    // that timestamps rounded by the container still leave that frame out); -1 when inactive.
+    gint64 start = -1;
+    gint64 stop = -1;
+    // Where the file goes on from when a segment ends with the loop gone: end's frame.
+    gint64 resume = -1;
+    // The pipeline's newest seek: its sequence number, rate, and its segment's stop (-1: it
+    // plays to the file's end) and where the file goes on after that stop.
+    guint32 seqnum = GST_SEQNUM_INVALID;
+    double rate = 1.0;
+    gint64 armedStart = -1;
+    gint64 armedStop = -1;
+    gint64 armedResume = -1;
+    // The newest seek was made at a segment's end: its segment is queued behind the playing one.
+    bool armedWithoutFlush = false;
+    // Jumps back to start made so far.
+    int wraps = 0;
+
+    // With `mutex` held.
+    bool active() const { return start >= 0 && stop > start; }
+    // The stop a seek to `position` (ns) takes: the loop's while it lies before it, else none.
+    gint64 stopFor(gint64 position) const { return active() && position < stop ? stop : -1; }
+    // Streaming thread: the segment of the seek `doneSeqnum` ended.
+    void segmentDone(guint32 doneSeqnum);
+};
 
 // The filter graph on a GstPipeline. Filters are bins; a source filter's bin is in the
 // pipeline from addFilter on, a renderer's only while its input is linked. "Stopped" is the
@@ -57,6 +94,11 @@ public:
     HResult seek(double seconds);
     double rate() const { return m_rate; }
     HResult setRate(double rate);
+    double frameRate() const;
+    std::optional<double> shownFrameTime() const;
+    void setLoop(const LoopRange& range, bool jumpIfPast);
+    // For tests: the jumps back to the loop's start so far.
+    int loopWraps() const;
     long volume() const { return m_volume; }
     HResult setVolume(long volume);
     QSize videoSize() const;
@@ -86,8 +128,15 @@ private:
     void leavePipeline(FilterBase& filter);
     void removeAt(size_t index);
     HResult setPipelineState(GstState state);
-    // An accurate flushing seek of the whole pipeline, at `rate`.
+    // An accurate flushing seek of the whole pipeline, at `rate`; a segment seek that stops at
+    // the loop's end while `seconds` lies before it.
     HResult seekPipeline(double seconds, double rate);
+    // Puts the loop's range in stream time into m_loop (its mutex held).
+    void placeLoop();
+    // The stop of the pipeline's segment (ns), -1 when it plays to the file's end.
+    gint64 armedLoopStop() const;
+    // The pipeline's segment does not stop where the loop wants it to for `seconds`.
+    bool loopNeedsSeek(double seconds) const;
     // Makes the seek a cached frame stood in for, so that the pipeline is where the graph is;
     // `withSound`: also when only the sound is behind (after steps).
     HResult syncPipeline(bool withSound);
@@ -139,11 +188,17 @@ private:
     FilterGraph& m_owner;
     gst::ElementPtr m_pipeline;
     std::unique_ptr<GraphBus> m_bus;
+    // Shared with the bus's segment-done handler.
+    std::shared_ptr<SegmentLoop> m_loop = std::make_shared<SegmentLoop>();
+    LoopRange m_loopRange;                          // as set, in seconds
     std::vector<std::shared_ptr<Filter>> m_filters; // in the order they were added
     FilterState m_state = FilterState::Stopped;
     double m_rate = 1.0;
     long m_volume = 0;
     double m_lastPosition = 0;
+    // The loop changed while the graph did not run: the next run seeks if the pipeline's
+    // segment does not stop where the loop now wants it to.
+    bool m_loopUnsynced = false;
     // The position of a seek not finished yet, with the pipeline's preroll count at that time.
     std::optional<double> m_seekTarget;
     int m_seekMark = 0;

@@ -26,9 +26,9 @@ std::optional<FrameSpan> frameSpan(GstSample* sample);
 // Frames are copied in (one copy of the painted picture per frame; once
 // the cache is full, into the memory of the frame evicted). Bounded by MaxFrames and MaxBytes:
 // at the default window (about 750 x 420) that is the 60 frames, 2 s of video, at 1080p native
-// size 12 frames. The graph empties it when it runs. When full, the frame farthest from the focus (the frame on screen) goes first,
-// and a new frame farther than every kept one is not taken. Only frames of the newest size are
-// kept.
+// size 12 frames. The graph empties it when it runs. When full, the frame farthest from the focus (the frame
+// on screen) goes first, and a new frame farther than every kept one is not taken. Only frames of the newest
+// size are kept.
 class FrameCache
 {
 public:

@@ -82,6 +82,7 @@ struct GraphBus::Shared
     bool errorReported = false;
     bool audioLost = false; // AudioLost asked for and not handled yet
     std::function<void(HResult)> errorSink;
+    std::function<void(guint32)> segmentDone;
     std::atomic<int> asyncDone{0};
     GstElement* pipeline = nullptr;
     CoverArtCatch coverArt;
@@ -163,6 +164,17 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         shared.push(EC_COMPLETE, 0);
         break;
     }
+    case GST_MESSAGE_SEGMENT_DONE:
+        // The bin's own, once every element's segment has ended. Handled outside the lock: the
+        // handler's seek may post messages from this thread.
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT_CAST(shared.pipeline)) {
+            std::unique_lock lock(shared.mutex);
+            const std::function<void(guint32)> handler = shared.segmentDone;
+            lock.unlock();
+            if (handler)
+                handler(gst_message_get_seqnum(message));
+        }
+        break;
     case GST_MESSAGE_ASYNC_DONE:
         if (GST_MESSAGE_SRC(message) == GST_OBJECT_CAST(shared.pipeline)) {
             std::lock_guard lock(shared.mutex);
@@ -279,6 +291,12 @@ void GraphBus::setErrorSink(std::function<void(HResult)> sink)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->errorSink = std::move(sink);
+}
+
+void GraphBus::setSegmentDoneHandler(std::function<void(guint32)> handler)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->segmentDone = std::move(handler);
 }
 
 void GraphBus::audioLossHandled()

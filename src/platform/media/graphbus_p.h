@@ -24,7 +24,8 @@ namespace media {
 // sound server is reported like any error, and the graph is also asked to replace the output
 // (AudioLost). A picture the file's tags carry (its cover) is kept, and the notify target woken
 // when it changes, so that it asks for it (takeCoverArt); so is the table of contents the sinks
-// report (takeChapters).
+// report (takeChapters). The end of a segment seek's segment is handed at once, on the streaming
+// thread that ends it, to the segment-done handler.
 class GraphBus
 {
 public:
@@ -53,6 +54,10 @@ public:
     // While set, errors go to `sink` (a source filter finding its streams) instead of
     // becoming events. Called with nullptr to stop.
     void setErrorSink(std::function<void(HResult)> sink);
+    // Runs on the streaming thread that ends a segment seek's segment (the pipeline's
+    // SEGMENT_DONE), with that seek's sequence number; it may seek without a flush. Set before
+    // the pipeline streams; nullptr for none.
+    void setSegmentDoneHandler(std::function<void(guint32 seqnum)> handler);
     // The graph has replaced the lost audio output: a later loss is asked for again.
     void audioLossHandled();
     // How many times the pipeline finished an asynchronous state change (preroll).

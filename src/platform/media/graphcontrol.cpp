@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace media {
 
@@ -26,6 +27,26 @@ constexpr int FirstPaintWaitMs = 1000;
 // How long a sound-server stream may wait unplayed before running starts it afresh (see run):
 // its sound would come that much after the picture.
 constexpr auto UnplayedStreamWait = std::chrono::milliseconds(100);
+// A loop's end is placed by the nominal frame rate: frame n starts at n / rate. Containers round
+// timestamps (Matroska to the millisecond): times this share of a frame before a frame's
+// nominal start count as that frame, and the loop stops this share of a frame before it, so
+// that end's frame is left out even when its timestamp came out early.
+constexpr double FrameTimeTolerance = 0.02;
+
+gint64 toNanoseconds(double seconds)
+{
+    return std::llround(seconds * GST_SECOND);
+}
+
+// Where a loop that ends at `end` stops, and where the file goes on from after that stop: the
+// start of the frame that contains `end`. Without a frame rate, `end` itself.
+std::pair<gint64, gint64> loopStopFor(double end, double frameRate)
+{
+    if (!(frameRate > 0))
+        return {toNanoseconds(end), toNanoseconds(end)};
+    const double frame = std::floor(end * frameRate + FrameTimeTolerance);
+    return {toNanoseconds((frame - FrameTimeTolerance) / frameRate), toNanoseconds(frame / frameRate)};
+}
 
 } // namespace
 
@@ -76,6 +97,12 @@ HResult FilterGraphImpl::run()
         seekPipeline(position, m_rate);
     } else {
         syncPipeline(true);
+    }
+    if (m_loopUnsynced) {
+        const double position = currentPosition();
+        if (loopNeedsSeek(position))
+            seekPipeline(position, m_rate);
+        m_loopUnsynced = false;
     }
     // Frames kept for steps are of no use to a running picture: their memory goes back.
     if (VideoRendererImpl* renderer = firstVideoRenderer(true))
@@ -338,11 +365,29 @@ HResult FilterGraphImpl::seekPipeline(double seconds, double rate)
     VideoRendererImpl* renderer = firstVideoRenderer(true);
     if (renderer)
         renderer->releaseOnFlush();
-    // ACCURATE: the frame that contains the position, not the keyframe before it.
-    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    const gint64 start = std::llround(seconds * GST_SECOND);
-    if (!gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, start,
-                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+    // ACCURATE: the frame that contains the position, not the keyframe before it. Inside a
+    // loop's range, a segment seek that ends where the loop jumps back (SegmentLoop); else the
+    // stop is set to none (a stop left unset is the last seek's, and a start past it fails).
+    const gint64 start = toNanoseconds(seconds);
+    GstEvent* seek = nullptr;
+    {
+        std::lock_guard lock(m_loop->mutex);
+        placeLoop();
+        const gint64 stop = m_loop->stopFor(start);
+        const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE |
+                                        (stop >= 0 ? GST_SEEK_FLAG_SEGMENT : GST_SEEK_FLAG_NONE));
+        seek = gst_event_new_seek(rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, start, GST_SEEK_TYPE_SET,
+                                  stop >= 0 ? stop : GST_CLOCK_TIME_NONE);
+        // Noted before it is sent: a segment of an older seek that ends meanwhile is not this one's.
+        m_loop->seqnum = gst_event_get_seqnum(seek);
+        m_loop->rate = rate;
+        m_loop->armedStart = start;
+        m_loop->armedStop = stop;
+        m_loop->armedResume = stop >= 0 ? m_loop->resume : -1;
+        m_loop->armedWithoutFlush = false;
+    }
+    m_loopUnsynced = false;
+    if (!gst_element_send_event(m_pipeline.get(), seek)) {
         if (renderer)
             renderer->releaseCachedFrame();
         return E_FAIL;
@@ -375,6 +420,9 @@ bool FilterGraphImpl::stepTo(double seconds)
     const double length = duration();
     if (!renderer || m_rate <= 0 || length <= 0 || seconds > length - StepEndMargin ||
         GST_STATE(m_pipeline.get()) != GST_STATE_PAUSED || seekInFlight())
+        return false;
+    // The pipeline's segment ends at a loop's end: a frame beyond it never comes that way.
+    if (const gint64 stop = armedLoopStop(); stop >= 0 && toNanoseconds(seconds) >= stop)
         return false;
     if (!renderer->stepForward(seconds, StepAhead))
         return false;
@@ -449,6 +497,117 @@ HResult FilterGraphImpl::setRate(double rate)
     if (succeeded(hr))
         m_rate = rate;
     return hr;
+}
+
+double FilterGraphImpl::frameRate() const
+{
+    const VideoRendererImpl* renderer = firstVideoRenderer(true);
+    return renderer ? renderer->frameRate() : 0.0;
+}
+
+std::optional<double> FilterGraphImpl::shownFrameTime() const
+{
+    const VideoRendererImpl* renderer = firstVideoRenderer(true);
+    return renderer ? renderer->shownFrameStart() : std::nullopt;
+}
+
+// While running, a change the pipeline's segment does not follow yet is made at once: a
+// flushing seek to the position, in the new range's segment. (The segment queued by a jump back
+// is of the old range too.) Otherwise the next run makes it, if it is needed then.
+void FilterGraphImpl::setLoop(const LoopRange& range, bool jumpIfPast)
+{
+    m_loopRange = range;
+    bool follows = false;
+    gint64 start = -1;
+    gint64 stop = -1;
+    {
+        std::lock_guard lock(m_loop->mutex);
+        placeLoop();
+        start = m_loop->start;
+        stop = m_loop->stop;
+        follows = !m_loop->armedWithoutFlush || (m_loop->armedStart == start && m_loop->armedStop == stop);
+    }
+    if (m_state != FilterState::Running) {
+        m_loopUnsynced = true;
+        return;
+    }
+    const double position = currentPosition();
+    if (jumpIfPast && stop >= 0 && toNanoseconds(position) >= stop)
+        seekPipeline(double(start) / GST_SECOND, m_rate);
+    else if (!follows || loopNeedsSeek(position))
+        seekPipeline(position, m_rate);
+}
+
+// The frame rate may come a little after the file opened (with the decoded stream's caps): the
+// loop's end is placed again before each seek.
+void FilterGraphImpl::placeLoop()
+{
+    m_loop->start = m_loop->stop = m_loop->resume = -1;
+    if (!m_loopRange.isActive())
+        return;
+    const auto [stop, resume] = loopStopFor(m_loopRange.end, frameRate());
+    const gint64 start = toNanoseconds(m_loopRange.start);
+    // Both in one frame: nothing is left to loop over.
+    if (start >= stop)
+        return;
+    m_loop->start = start;
+    m_loop->stop = stop;
+    m_loop->resume = resume;
+}
+
+int FilterGraphImpl::loopWraps() const
+{
+    std::lock_guard lock(m_loop->mutex);
+    return m_loop->wraps;
+}
+
+gint64 FilterGraphImpl::armedLoopStop() const
+{
+    std::lock_guard lock(m_loop->mutex);
+    return m_loop->armedStop;
+}
+
+bool FilterGraphImpl::loopNeedsSeek(double seconds) const
+{
+    std::lock_guard lock(m_loop->mutex);
+    return m_loop->stopFor(toNanoseconds(seconds)) != m_loop->armedStop;
+}
+
+// On the streaming thread whose segment ended, at once: the frames and the sound still queued
+// ahead of the sinks give the seek its time, a few frames at the most (less at a fast rate).
+// Without a flush the sinks go on in the same running time: start's frame comes right after the
+// last one before end's, and the sound stream plays on. The lock is held while seeking, so that
+// a flushing seek of the UI thread comes after this one; a seek without a flush does not wait
+// for anything here.
+void SegmentLoop::segmentDone(guint32 doneSeqnum)
+{
+    std::lock_guard lock(mutex);
+    if (!pipeline || doneSeqnum != seqnum || armedStop < 0)
+        return; // a segment an older seek asked for, or one that plays to the file's end
+    gint64 from = armedResume;
+    gint64 to = -1;
+    const bool wrap = active() && armedStop >= stop;
+    if (wrap) {
+        from = start;
+        to = stop;
+    } else if (active()) {
+        to = stop; // the end moved on: on to it
+    }
+    const auto flags =
+        GstSeekFlags(GST_SEEK_FLAG_ACCURATE | (to >= 0 ? GST_SEEK_FLAG_SEGMENT : GST_SEEK_FLAG_NONE));
+    GstEvent* seek = gst_event_new_seek(rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, from,
+                                        GST_SEEK_TYPE_SET, to >= 0 ? to : GST_CLOCK_TIME_NONE);
+    seqnum = gst_event_get_seqnum(seek);
+    armedStart = from;
+    armedStop = to;
+    armedResume = to >= 0 ? resume : -1;
+    armedWithoutFlush = true;
+    if (gst_element_send_event(pipeline, seek)) {
+        if (wrap)
+            ++wraps;
+    } else {
+        GST_WARNING_OBJECT(pipeline, "the seek at the end of a loop's segment failed");
+    }
 }
 
 HResult FilterGraphImpl::setVolume(long volume)

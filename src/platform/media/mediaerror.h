@@ -10,19 +10,19 @@ namespace media {
 // window's status line shows each kind as the number people can look up (capture/grabtext.h).
 enum class ErrorKind
 {
-    Failed,            // no more specific reason
-    Unexpected,        // asked at a moment it cannot answer (no frame has arrived yet)
-    NotSupported,      // the object has no such facility (no picture to grab)
+    Failed,       // no more specific reason
+    Unexpected,   // asked at a moment it cannot answer (no frame has arrived yet)
+    NotSupported, // the object has no such facility (no picture to grab)
     InvalidArgument,
     OutOfMemory,
     Aborted,
     FileNotFound,
     AccessDenied,
     InvalidMediaType,
-    NotConnected,      // no picture stream reached the renderer
+    NotConnected, // no picture stream reached the renderer
     NotFound,
     CannotConnect,
-    CannotRender,      // no stream of the file could be played
+    CannotRender, // no stream of the file could be played
     WrongState,
     Timeout,           // the source did not answer in time
     InvalidFileFormat, // the file is damaged or cut off
@@ -37,8 +37,7 @@ struct Error
     QString detail; // what the engine said, for logs and details; not a user-facing text
 };
 
-template <typename T>
-using Result = base::Expected<T, Error>;
+template <typename T> using Result = base::Expected<T, Error>;
 
 inline base::Unexpected<Error> failure(ErrorKind kind, QString detail = {})
 {

@@ -240,6 +240,9 @@ private:
     void setCoverArt(const QImage& image);
     // What belongs to the open file alone goes with it (clear()).
     void forgetLoop();
+    // Hands the points to the graph and tells of the change; `endMoved`: the end was put at or
+    // before the frame playing, which has then reached it.
+    void applyLoop(bool endMoved);
     void forgetChapters();
     // Chapters: read from the file once it opened (MP4), taken from the graph's table of contents
     // whenever it reports one (Matroska); setChapters emits chaptersChanged when the list changed.

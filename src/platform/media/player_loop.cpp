@@ -1,28 +1,39 @@
 // The frame on screen and the A–B repeat.
 #include "platform/media/player.h"
 
+#include "platform/media/filtergraph.h"
+
+#include <cmath>
+
 namespace media {
 
 double Player::frameRate() const
 {
-    return 0.0;
+    return isOpen() ? m_graph->frameRate() : 0.0;
 }
 
 double Player::shownFrameTime() const
 {
+    if (isOpen())
+        if (const std::optional<double> shown = m_graph->shownFrameTime())
+            return *shown;
     return position();
 }
 
 void Player::setLoopStart(double seconds)
 {
+    if (std::isnan(seconds))
+        return;
     m_loop.start = seconds;
-    Q_EMIT loopRangeChanged();
+    applyLoop(false);
 }
 
 void Player::setLoopEnd(double seconds)
 {
+    if (std::isnan(seconds))
+        return;
     m_loop.end = seconds;
-    Q_EMIT loopRangeChanged();
+    applyLoop(true);
 }
 
 void Player::clearLoop()
@@ -35,6 +46,15 @@ void Player::forgetLoop()
     if (!m_loop.hasStart() && !m_loop.hasEnd())
         return;
     m_loop = {};
+    if (m_graph)
+        m_graph->setLoop(m_loop);
+    Q_EMIT loopRangeChanged();
+}
+
+void Player::applyLoop(bool endMoved)
+{
+    if (isOpen())
+        m_graph->setLoop(m_loop, endMoved && isPlaying());
     Q_EMIT loopRangeChanged();
 }
 

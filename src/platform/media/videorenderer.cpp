@@ -257,6 +257,18 @@ struct VideoRendererImpl::Shared
             ++cuedFrames; // after the store: who counts cues finds the frame on show
     }
 
+    // Any thread: the stream's nominal frame rate, 0 when its caps say none (0/1: variable).
+    double frameRate() const
+    {
+        std::unique_lock lock(mutex);
+        const gst::CapsPtr caps = inputCaps;
+        lock.unlock();
+        GstVideoInfo info;
+        if (!caps || !gst_video_info_from_caps(&info, caps.get()) || info.fps_n <= 0 || info.fps_d <= 0)
+            return 0.0;
+        return double(info.fps_n) / info.fps_d;
+    }
+
     // Any thread: the stream time of the frame on screen.
     std::optional<FrameSpan> shownSpan() const { return frameSpan(mailbox->shown().get()); }
     qint64 shownBytes() const
@@ -613,6 +625,31 @@ std::optional<double> VideoRendererImpl::prerolledFrameStart(GstClockTime timeou
     const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
     if (start == guint64(-1))
         return std::nullopt;
+    return double(start) / GST_SECOND;
+}
+
+double VideoRendererImpl::frameRate() const
+{
+    return isConnected() ? m_shared->frameRate() : 0.0;
+}
+
+// The first frame after an accurate seek comes cut to the seek's time (its timestamp moved up
+// to it, its duration shortened), so that its start is where the seek asked; where the stream
+// has a frame rate, its start is then where its own time ends less one frame.
+std::optional<double> VideoRendererImpl::shownFrameStart() const
+{
+    if (!isConnected())
+        return std::nullopt;
+    const std::optional<FrameSpan> span = m_shared->shownSpan();
+    if (!span)
+        return std::nullopt;
+    gint64 start = span->start;
+    if (const double rate = m_shared->frameRate(); rate > 0) {
+        // Containers round frame times (Matroska to the millisecond): a few hundredths of a frame.
+        const auto frame = gint64(std::llround(GST_SECOND / rate));
+        if (span->end - span->start < frame - frame / 50)
+            start = std::max<gint64>(0, span->end - frame);
+    }
     return double(start) / GST_SECOND;
 }
 

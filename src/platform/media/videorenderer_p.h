@@ -90,6 +90,10 @@ public:
     // Waits (up to `timeout`) until the renderer has the frame a pause or seek cues, and gives
     // the stream time that frame starts at; nothing when it does not come or has no time.
     std::optional<double> prerolledFrameStart(GstClockTime timeout);
+    // The connected stream's nominal frames per second (its caps); 0 when unknown or variable.
+    double frameRate() const;
+    // The stream time (seconds) the frame on screen starts at; nothing before the first frame.
+    std::optional<double> shownFrameStart() const;
 
 private:
     VideoRendererKind m_kind;

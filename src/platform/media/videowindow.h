@@ -86,7 +86,7 @@ private:
     bool m_connected = false;
     bool m_letterBox = false;
     QSize m_targetSize;
-    QSize m_displaySize; // as last told by displaySizeChanged
+    QSize m_displaySize;    // as last told by displaySizeChanged
     QRect m_paintedPicture; // where the last paint put the picture
     std::shared_ptr<SubtitleSet> m_subtitles;
     std::unique_ptr<SubtitlePainter> m_subtitlePainter;
