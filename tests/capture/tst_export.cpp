@@ -294,6 +294,8 @@ private Q_SLOTS:
         QCOMPARE(media::frameFileName(QStringLiteral("clip"), 0), QStringLiteral("clip_000000.png"));
         QCOMPARE(media::frameFileName(QStringLiteral("clip"), 123), QStringLiteral("clip_000123.png"));
         QCOMPARE(media::frameFileName(QStringLiteral("a.b"), 1234567), QStringLiteral("a.b_1234567.png"));
+        QCOMPARE(media::frameFileName(QStringLiteral("a%1%2 動画"), 7),
+                 QStringLiteral("a%1%2 動画_000007.png"));
     }
 
     // Every frame whose start lies in [start, end): the count, each file's barcode its number,
@@ -483,6 +485,18 @@ private Q_SLOTS:
                      QStringList{});
     }
 
+    // Never on the UI thread: the window would stand still for the whole export.
+    void refusedOnTheUiThread()
+    {
+        const QString folder = freshFolder();
+        const media::Result<media::FrameRangeOutcome> result =
+            media::exportFrameRange(fixturePath("clip720.mp4"), 0.0, 1.0, folder, {});
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind, ErrorKind::WrongState);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{});
+    }
+
     // A disk that fills up halfway: the failure, the files before it whole, no part of one.
     void diskFullHalfway()
     {
@@ -606,7 +620,7 @@ private Q_SLOTS:
         QSignalSpy finished(&exporter, &capture::FrameRangeExport::finished);
         ModalWatcher watcher;
         QWidget window;
-        exporter.startInto(&window, fixturePath("clip720.mp4"), 0.0, 4.0, folder);
+        exporter.startInto(&window, fixturePath("clip60.mp4"), 0.0, 60.0, folder);
         QProgressDialog* box = exporter.progressDialog();
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(box->value() >= 5, 30000);
@@ -618,8 +632,8 @@ private Q_SLOTS:
         QVERIFY(exporter.lastOutcome() && *exporter.lastOutcome());
         const media::FrameRangeOutcome outcome = exporter.lastOutcome()->value();
         QVERIFY(outcome.cancelled);
-        QVERIFY(outcome.written >= 5 && outcome.written < 120);
-        const QList<ExportedFile> files = exportedFiles(folder, QStringLiteral("clip720"));
+        QVERIFY(outcome.written >= 5 && outcome.written < 1800);
+        const QList<ExportedFile> files = exportedFiles(folder, QStringLiteral("clip60"));
         QCOMPARE(files.size(), outcome.written);
         for (const ExportedFile& f : files)
             QCOMPARE(readBarcode(f.image), f.number);
@@ -665,11 +679,11 @@ private Q_SLOTS:
         {
             capture::FrameRangeExport exporter;
             QSignalSpy progressed(&exporter, &capture::FrameRangeExport::progressed);
-            exporter.startInto(nullptr, fixturePath("clip720.mp4"), 0.0, 4.0, folder);
+            exporter.startInto(nullptr, fixturePath("clip60.mp4"), 0.0, 60.0, folder);
             QTRY_VERIFY_WITH_TIMEOUT(!progressed.isEmpty() && progressed.last().at(0).toInt() >= 3, 30000);
         }
-        const QList<ExportedFile> files = exportedFiles(folder, QStringLiteral("clip720"));
-        QVERIFY(files.size() >= 3 && files.size() < 120);
+        const QList<ExportedFile> files = exportedFiles(folder, QStringLiteral("clip60"));
+        QVERIFY(files.size() >= 3 && files.size() < 1800);
         for (const ExportedFile& f : files)
             QCOMPARE(readBarcode(f.image), f.number);
     }

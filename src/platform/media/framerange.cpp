@@ -14,9 +14,11 @@
 #include <gst/video/video.h>
 #include <png.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +59,7 @@ int processorCount()
     cpu_set_t set;
     CPU_ZERO(&set);
     const int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(allowed, 1, 64);
+    return std::clamp(allowed, 1, 16);
 }
 
 ErrorKind kindForErrno(int error)
@@ -492,12 +494,18 @@ GstClockTime toClockTime(double seconds)
 
 QString frameFileName(const QString& baseName, qint64 number)
 {
-    return QStringLiteral("%1_%2.png").arg(baseName).arg(number, 6, 10, QLatin1Char('0'));
+    // One pass: a "%1" in the name stays as it is.
+    return QStringLiteral("%1_%2.png")
+        .arg(baseName, QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')));
 }
 
 Result<FrameRangeOutcome> exportFrameRange(const QString& mediaPath, double start, double end,
                                            const QString& folder, const FrameRangeProgress& progress)
 {
+    // Minutes of work: the window would stand still.
+    if (const QCoreApplication* app = QCoreApplication::instance();
+        app && QThread::currentThread() == app->thread())
+        return failure(ErrorKind::WrongState);
     if (!std::isfinite(start) || !std::isfinite(end) || end <= start || end <= 0.0)
         return failure(ErrorKind::InvalidArgument);
     const QFileInfo place(folder);

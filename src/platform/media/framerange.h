@@ -33,7 +33,8 @@ QString frameFileName(const QString& baseName, qint64 number);
 // stay. Files of the same name are replaced.
 // Runs on the calling thread, which must not be the UI thread, and returns when the export has
 // ended; frames are converted and encoded on as many threads as the processors the program may
-// run on. Fails InvalidArgument for a range without frames (end <= start, not finite). A failure
+// run on. Fails WrongState on the UI thread, InvalidArgument for a range without frames
+// (end <= start, not finite). A failure
 // to write, and only that, has the system's reason as its `detail` (FileNotFound or AccessDenied
 // for a folder that is not there or cannot be written, else the kind the reason comes closest
 // to); the media file's failures are the kinds a grab fails with, without a detail.
