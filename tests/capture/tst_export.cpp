@@ -366,6 +366,8 @@ private Q_SLOTS:
         QTest::newRow("clip720, a delta frame") << "clip720.mp4" << 47;
         QTest::newRow("sar43") << "sar43.mp4" << 10;
         QTest::newRow("portrait") << "portrait_barcode.mp4" << 20;
+        // Deinterlaced as captures are: the earlier field kept, the later interpolated.
+        QTest::newRow("interlaced") << "interlaced.mp4" << 12;
     }
     void filesAreTheCapturesPictures()
     {
