@@ -9,15 +9,53 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 constexpr int Panel1Height = 41;
 constexpr int StatusBarHeight = 19;
+
+// The formats a capture is saved in, the first the default.
+struct ImageFormat
+{
+    const char* filter;
+    const char* writer;                  // QImageWriter's name
+    std::array<const char*, 2> suffixes; // the first given to a name typed without one
+    int quality;                         // -1: the writer's own
+};
+// JPEG at 95: the barcode and fine lines of a frame survive, at a tenth of the bitmap's size.
+constexpr std::array<ImageFormat, 3> ImageFormats{{
+    {"BMP (*.bmp)", "BMP", {"bmp", nullptr}, -1},
+    {"PNG (*.png)", "PNG", {"png", nullptr}, -1},
+    {"JPEG (*.jpg *.jpeg)", "JPEG", {"jpg", "jpeg"}, 95},
+}};
+
+const ImageFormat& formatOfFilter(const QString& filter)
+{
+    for (const ImageFormat& format : ImageFormats)
+        if (filter == QLatin1String(format.filter))
+            return format;
+    return ImageFormats[0];
+}
+
+// The format of a file's name by its suffix, whatever its case; else the filter's.
+const ImageFormat& formatFor(const QString& path, const QString& filter)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    for (const ImageFormat& format : ImageFormats)
+        for (const char* known : format.suffixes)
+            if (known && suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+                return format;
+    return formatOfFilter(filter);
+}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int width)
 {
@@ -79,9 +117,17 @@ CaptureWindow::CaptureWindow(QWidget* parent)
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    // Qt's dialog matches name filters regardless of case: "B.BMP" is listed too.
-    SaveDialog1->setNameFilter(QStringLiteral("BMP (*.bmp)"));
-    SaveDialog1->setDefaultSuffix(QStringLiteral("bmp"));
+    // Qt's dialog matches name filters regardless of case: "B.BMP" is listed too. BMP stays
+    // first, the one chosen when the dialog opens; a name typed without a suffix gets the chosen
+    // filter's.
+    QStringList filters;
+    for (const ImageFormat& format : ImageFormats)
+        filters << QString::fromLatin1(format.filter);
+    SaveDialog1->setNameFilters(filters);
+    SaveDialog1->setDefaultSuffix(QString::fromLatin1(ImageFormats[0].suffixes[0]));
+    connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+        SaveDialog1->setDefaultSuffix(QString::fromLatin1(formatOfFilter(filter).suffixes[0]));
+    });
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
     SaveDialog1->setSizeGripEnabled(true);
 
@@ -158,10 +204,20 @@ QString CaptureWindow::runSaveDialog()
 
 void CaptureWindow::saveBitmap(const QImage& image, const QString& path)
 {
+    // The name's suffix says the format; a name without a known one is saved in the format of
+    // the filter chosen last (a name given by a test's askFileName, in BMP unless the dialog
+    // was used).
+    const ImageFormat& format = formatFor(path, SaveDialog1->selectedNameFilter());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
+    QImageWriter writer(&buffer, format.writer);
+    if (format.quality >= 0)
+        writer.setQuality(format.quality);
+    if (!writer.write(image)) {
+        reportError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(path, writer.errorString()));
+        return;
+    }
     // All or nothing: a failed write (a full disk too) leaves the old file, if any, as it was
     // and no part of the new one.
     const sys::FileResult<void> saved = sys::saveAtomically(path, bytes);

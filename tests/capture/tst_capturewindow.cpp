@@ -194,8 +194,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(cancelled));
     }
 
-    // The real save dialog: its one filter reads "BMP (*.bmp)" and lists bitmaps whatever the
-    // case of their extension, and a name typed without one gets ".bmp".
+    // The real save dialog: its first filter, the one chosen, reads "BMP (*.bmp)" and lists
+    // bitmaps whatever the case of their extension, and a name typed without one gets ".bmp".
     void saveDialog()
     {
         grab();
@@ -235,7 +235,7 @@ private Q_SLOTS:
             QTest::keyClick(name, Qt::Key_Return);
         });
         m_form->btnGenSave->click();
-        QCOMPARE(filters, QStringList{QStringLiteral("BMP (*.bmp)")});
+        QCOMPARE(filters.value(0), QStringLiteral("BMP (*.bmp)"));
         QCOMPARE(listed, (QStringList{"B.BMP", "a.bmp"}));
         const BmpFile bmp = readBmp(dir.filePath(QStringLiteral("shot.bmp")));
         QVERIFY(bmp.bm);
