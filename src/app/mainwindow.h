@@ -249,6 +249,7 @@ private:
     void goToChapter(int step);
     void changeDelay(ToolCommand command);
     void goToAsked();
+    void exportLoopRange();
     // Resume (mainwindow_resume.cpp): the point of the file being left is kept (or forgotten,
     // when it was left at its end); a file that opens takes its kept point up again.
     void rememberLeftFile();

@@ -4,9 +4,12 @@
 #include "app/mainwindow.h"
 
 #include "app/gotodialog.h"
+#include "capture/capturecontroller.h"
+#include "capture/framerangeexport.h"
 #include "platform/media/player.h"
 #include "player/timefmt.h"
 #include "player/toolcommands.h"
+#include "widgets/messages.h"
 #include "widgets/seekmarks.h"
 
 #include <QAction>
@@ -33,12 +36,15 @@ QString chapterCaption(const Chapter& chapter, int number)
            FormatHms(chapter.start);
 }
 
-// The chapter that holds `position`, or -1.
-int chapterAt(const std::vector<Chapter>& chapters, double position)
+// The chapter on screen, or -1: the last one that starts before the frame on screen ends (a
+// chapter's start seldom falls on a frame's, and the frame that holds it is the chapter's first).
+int chapterOnScreen(const std::vector<Chapter>& chapters, const Player& player)
 {
+    const double frameRate = player.frameRate();
+    const double frameEnd = player.shownFrameTime() + (frameRate > 0 ? 1.0 / frameRate : 0.0);
     int index = -1;
     for (int i = 0; i < int(chapters.size()); ++i) {
-        if (chapters[i].start <= position + 1e-6)
+        if (chapters[i].start < frameEnd - 1e-6)
             index = i;
     }
     return index;
@@ -147,7 +153,7 @@ void MainWindow::fillChapterMenu()
     const std::vector<Chapter> chapters = m_player->chapters();
     ui.chaptersMenu->setEnabled(m_player->isOpen() && !chapters.empty());
     auto* group = new QActionGroup(ui.chaptersMenu);
-    const int current = chapterAt(chapters, m_player->shownFrameTime());
+    const int current = chapterOnScreen(chapters, *m_player);
     for (int i = 0; i < int(chapters.size()); ++i) {
         QAction* a = ui.chaptersMenu->addAction(chapterCaption(chapters[i], i + 1));
         a->setObjectName(QStringLiteral("pmChapter%1").arg(i + 1));
@@ -186,7 +192,7 @@ void MainWindow::goToChapter(int step)
     if (!m_player->isOpen() || chapters.empty())
         return;
     const double shown = m_player->shownFrameTime();
-    int current = chapterAt(chapters, shown);
+    const int current = chapterOnScreen(chapters, *m_player);
     int target = current + step;
     // Back from inside a chapter goes to its own start first, as a CD player's does; within a
     // second of it, to the one before.
@@ -217,6 +223,18 @@ void MainWindow::goToAsked()
     m_player->seek(*dialog.target());
     m_userSeeking = 0;
     showPositionStatus();
+}
+
+void MainWindow::exportLoopRange()
+{
+    const LoopRange loop = m_player->loopRange();
+    if (!m_player->isOpen() || !m_player->hasPicture())
+        return;
+    if (!loop.isActive()) {
+        showInfoMessage(this, QStringLiteral("A点とB点を設定してください"));
+        return;
+    }
+    m_capture->rangeExport()->start(this, m_player->path(), loop.start, loop.end);
 }
 
 void MainWindow::changeDelay(ToolCommand command)
@@ -292,6 +310,7 @@ void MainWindow::runToolCommand(ToolCommand command)
         changeDelay(command);
         break;
     case ToolCommand::ExportLoopRange:
+        exportLoopRange();
         break;
     }
 }

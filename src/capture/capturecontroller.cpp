@@ -1,6 +1,7 @@
 #include "capture/capturecontroller.h"
 
 #include "capture/capturewindow.h"
+#include "capture/framerangeexport.h"
 #include "capture/grabber.h"
 #include "capture/hoverpreview.h"
 #include "widgets/messages.h"
@@ -51,6 +52,13 @@ CaptureController::CaptureController(std::function<QPoint()> ownerCorner)
 {}
 
 CaptureController::~CaptureController() = default;
+
+FrameRangeExport* CaptureController::rangeExport()
+{
+    if (!m_rangeExport)
+        m_rangeExport = std::make_unique<FrameRangeExport>();
+    return m_rangeExport.get();
+}
 
 CaptureWindow* CaptureController::captureWindow()
 {

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace capture {
 
+class FrameRangeExport;
 struct GrabOutcome;
 
 // How frames are grabbed; the numbers are the order of the capture-mode menus.
@@ -32,8 +33,8 @@ struct PlayingFile
     double duration = 0;
 };
 
-// Owns the capture window and the hover preview, grabs frames into them in the chosen mode, and
-// follows the pointer over the seek bar with the preview.
+// Owns the capture window, the hover preview and the range export, grabs frames into them in the chosen mode,
+// and follows the pointer over the seek bar with the preview.
 class CaptureController
 {
 public:
@@ -50,6 +51,8 @@ public:
     HoverPreview* preview();
     // nullptr until first used.
     HoverPreview* existingPreview() const { return m_preview.get(); }
+    // Saving every frame of an A–B range into a folder; created on first use.
+    FrameRangeExport* rangeExport();
 
     // Grab the frame of `path` at `seconds` into the capture window (shown first) or into the
     // preview. True when a picture was loaded. A grab error that the capture window's status line
@@ -74,6 +77,7 @@ private:
     std::function<QPoint()> m_ownerCorner;
     std::unique_ptr<CaptureWindow> m_window;
     std::unique_ptr<HoverPreview> m_preview;
+    std::unique_ptr<FrameRangeExport> m_rangeExport;
     Mode m_mode = Mode::Vmr9;
     int m_lastHoverX = 0;
 };

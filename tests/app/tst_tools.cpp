@@ -1,6 +1,7 @@
 // The commands after the track menus, as the user reaches them: each one's key (whatever
 // control has the focus, which then does nothing with it) and its context-menu item, the marks
 // over the seek bar, and the status text they change.
+#include "capture/framerangeexport.h"
 #include "modalwatcher.h"
 #include "player/toolcommands.h"
 #include "widgets/knob.h"
@@ -9,8 +10,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSlider>
 
 using namespace media;
@@ -215,9 +218,12 @@ private Q_SLOTS:
         auto w = openTwo();
         const MainWindowControls& ui = w->controls();
         QVERIFY(!ui.seekMarks->isVisible());
+        // Set at the frame on screen, once it is.
         w->player().seek(1.0);
+        QTRY_COMPARE(shownFrame(w.get()), 30);
         QTest::keyClick(ui.seekSlider, Qt::Key_A, Qt::ControlModifier);
         w->player().seek(3.0);
+        QTRY_COMPARE(shownFrame(w.get()), 90);
         QTest::keyClick(ui.seekSlider, Qt::Key_B, Qt::ControlModifier);
         QVERIFY(ui.seekMarks->isVisible());
         QCOMPARE(ui.seekMarks->marks().size(), size_t(2));
@@ -404,6 +410,104 @@ private Q_SLOTS:
             QVERIFY(!refused);
             QTRY_COMPARE(shownFrame(w.get()), frame);
         }
+    }
+
+    void chapters_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("Matroska") << "chapters.mkv";
+        QTest::newRow("MP4") << "chapters.mp4";
+    }
+    // The file's chapters in their submenu (title or number, start; the current one checked),
+    // marked on the seek bar, and reached by their items and by next/previous.
+    void chapters()
+    {
+        QFETCH(QString, fixture);
+        auto w = m_fx->create({fixturePath(fixture)});
+        QTRY_VERIFY(w->player().isPlaying());
+        w->pause();
+        w->player().seek(0);
+        QTRY_COMPARE(shownFrame(w.get()), 0);
+        QTRY_COMPARE(w->player().chapters().size(), size_t(4));
+        const MainWindowControls& ui = w->controls();
+        QMenu* menu = ui.chaptersMenu;
+        Q_EMIT ui.contextMenu->aboutToShow();
+        QVERIFY(menu->isEnabled());
+        QStringList captions;
+        QString checked;
+        for (const QAction* a : menu->actions()) {
+            if (a->objectName().startsWith("pmChapter") && a->objectName() != "pmChapterList") {
+                captions << a->text();
+                if (a->isChecked())
+                    checked = a->text();
+            }
+        }
+        QCOMPARE(captions, (QStringList{"Opening\t0:00:00", "第二章 夜明け\t0:00:01", "Finale\t0:00:02",
+                                        "チャプター 4\t0:00:03"}));
+        QCOMPARE(checked, captions[0]);
+        // Every start but the bar's own left end.
+        QCOMPARE(ui.seekMarks->marks().size(), size_t(3));
+        QVERIFY(ui.seekMarks->isVisible());
+
+        // 1.234 s lies in frame 37, 3.0 s starts frame 90; paused they stay paused.
+        QTest::keyClick(ui.seekSlider, Qt::Key_N, Qt::ControlModifier);
+        QTRY_COMPARE(shownFrame(w.get()), 37);
+        QVERIFY(w->player().isPaused());
+        menu->findChild<QAction*>("pmChapter4")->trigger();
+        QTRY_COMPARE(shownFrame(w.get()), 90);
+        // The last chapter has no next; back from its start goes to the one before.
+        QTest::keyClick(ui.seekSlider, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(shownFrame(w.get()), 90);
+        QTest::keyClick(ui.seekSlider, Qt::Key_P, Qt::ControlModifier);
+        // 2.5 s: frame 75, or in Matroska, whose times are whole milliseconds, the frame before,
+        // which starts at 2.467 s and lasts past 2.5 s.
+        QTRY_VERIFY(w->player().shownFrameTime() < 3.0);
+        QVERIFY2(shownFrame(w.get()) == 75 || shownFrame(w.get()) == 74,
+                 qPrintable(QString::number(shownFrame(w.get()))));
+        // More than a second into a chapter, back goes to its own start.
+        w->player().seek(2.42);
+        QTRY_COMPARE(shownFrame(w.get()), 72);
+        menu->findChild<QAction*>("pmPrevChapter")->trigger();
+        QTRY_COMPARE(shownFrame(w.get()), 37);
+        QTest::keyClick(ui.seekSlider, Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(shownFrame(w.get()), 0);
+        Q_EMIT ui.contextMenu->aboutToShow();
+        QVERIFY(menu->findChild<QAction*>("pmChapter1")->isChecked());
+        menu->findChild<QAction*>("pmChapter2")->trigger();
+        QTRY_COMPARE(shownFrame(w.get()), 37);
+        Q_EMIT ui.contextMenu->aboutToShow();
+        QVERIFY(menu->findChild<QAction*>("pmChapter2")->isChecked());
+    }
+
+    // The A–B range's frames into a folder from the menu, and the frame number in the status text.
+    void exportAndFrameNumber()
+    {
+        auto w = m_fx->create({fixturePath("loop.mkv")});
+        QTRY_VERIFY(w->player().isPlaying());
+        w->pause();
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_F, Qt::ControlModifier);
+        w->player().seek(1.0);
+        QTRY_COMPARE(shownFrame(w.get()), 30);
+        w->updatePosition();
+        QCOMPARE(w->statusText(1), QStringLiteral("0:00:01/0:00:10 #30"));
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_A, Qt::ControlModifier);
+        w->player().step(10 / 30.0);
+        QTRY_COMPARE(shownFrame(w.get()), 40);
+        QTest::keyClick(w->controls().seekSlider, Qt::Key_B, Qt::ControlModifier);
+        QTemporaryDir folder;
+        capture::FrameRangeExport* exporter = w->captureController().rangeExport();
+        exporter->askFolder = [&](QWidget*) { return folder.path(); };
+        QSignalSpy finished(exporter, &capture::FrameRangeExport::finished);
+        Q_EMIT w->controls().contextMenu->aboutToShow();
+        QVERIFY(w->toolItem(ToolCommand::ExportLoopRange)->isEnabled());
+        w->toolItem(ToolCommand::ExportLoopRange)->trigger();
+        QVERIFY(finished.wait(60000));
+        QStringList expected;
+        for (int n = 30; n < 40; ++n)
+            expected << QStringLiteral("loop_%1.png").arg(n, 6, 10, QLatin1Char('0'));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), expected);
+        for (int n = 30; n < 40; ++n)
+            QCOMPARE(readBarcode(QImage(folder.filePath(expected[n - 30]))), n);
     }
 };
 
