@@ -207,6 +207,7 @@ QString describe(const std::vector<double>& misses)
 
 bool allWithin(const std::vector<double>& misses, double tolerance)
 {
+    qInfo("%s", qPrintable(describe(misses)));
     return std::all_of(misses.begin(), misses.end(), [&](double m) { return std::fabs(m) <= tolerance; });
 }
 
@@ -292,6 +293,31 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(allWithin(misses, ToleranceMs), qPrintable(describe(misses)));
         QVERIFY2(timeline.paceSpreadMs(1.0) < 60, qPrintable(QString::number(timeline.paceSpreadMs(1.0))));
+    }
+
+    // Ten seconds early, the sound is read that far ahead of the picture (whose compressed
+    // frames wait in the decoder's queues meanwhile) and still heard in its place.
+    void soundTenSecondsEarly()
+    {
+        if (!PulseServer::available() || !MonitorRecorder::available())
+            QSKIP("the sound server and parec are needed");
+        SoundServer sound;
+        const QString trouble = sound.start();
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+        Timeline timeline(*sound.recorder);
+
+        Player player;
+        player.setAudioDelay(-10000);
+        QVERIFY(player.open(fixturePath(QStringLiteral("sync_far.mkv")), m_panel.get(), true));
+        QVERIFY(player.play());
+        QVERIFY(timeline.watchUntil(player, [&] { return player.position() > 3.0; }));
+        // The beep of 12 s, heard as the picture passes 2 s.
+        const std::optional<double> due = timeline.pictureMs(2.0);
+        QVERIFY(due);
+        const std::vector<double> beeps = timeline.beepsMs();
+        QCOMPARE(beeps.size(), size_t(1));
+        const std::vector<double> misses{beeps.front() - *due};
+        QVERIFY2(allWithin(misses, ToleranceMs), qPrintable(describe(misses)));
     }
 
     // Changed while playing, the sound moves within a moment, later and then earlier, with the
