@@ -100,6 +100,7 @@ bool AudioRenderer::buildOutput()
         return false;
     m_output = std::move(sink);
     setFollowsStreamClock(m_followsStreamClock);
+    setDelay(m_delay);
     return true;
 }
 
@@ -136,6 +137,41 @@ void AudioRenderer::restartOutput()
         return;
     gst_element_set_state(m_output.get(), GST_STATE_READY);
     gst_element_sync_state_with_parent(m_output.get());
+}
+
+// The sink's ts-offset moves where each buffer is written into the sound-server stream (and
+// when the silent sink lets it pass), not the pipeline's time: the picture and the position
+// stay as they are. A negative offset drops the sound that would come before the start.
+void AudioRenderer::setDelay(gint64 nanoseconds)
+{
+    m_delay = nanoseconds;
+    if (m_output)
+        g_object_set(m_output.get(), "ts-offset", nanoseconds, nullptr);
+}
+
+namespace {
+
+// Streaming thread: one buffer marked, and the probe goes.
+GstPadProbeReturn markResync(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_RESYNC);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_REMOVE;
+}
+
+} // namespace
+
+// A sound sink writes each buffer right after the one before while their places differ by
+// less than its alignment threshold (40 ms), and moves only after a difference has lasted its
+// discont-wait (1 s): a new delay would be heard a second late, with the sound in between
+// where the old one put it. A buffer marked for resync is placed where it belongs at once.
+void AudioRenderer::resyncOutput()
+{
+    if (!m_output)
+        return;
+    const gst::PadPtr pad(gst_element_get_static_pad(m_output.get(), "sink"), gst::Ref::Adopt);
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, markResync, nullptr, nullptr);
 }
 
 void AudioRenderer::setGain(double gain)

@@ -29,6 +29,14 @@ public:
     // Starts the sound-server stream afresh (the sink through READY and back to the bin's
     // state); the silent sink has no stream and is left alone.
     void restartOutput();
+    // Nanoseconds by which the sound is placed after its time (negative: before it); the
+    // output keeps it across reopenOutput(). Sound already handed to the output stays where it
+    // was placed: the caller flushes, or calls resyncOutput() while the output plays.
+    void setDelay(gint64 nanoseconds);
+    gint64 delay() const { return m_delay; }
+    // Places the next sound the output receives by its time and the delay, from where the
+    // output is, rather than right after the sound before it.
+    void resyncOutput();
     // Linear gain, 0 (silence) .. 1.
     void setGain(double gain);
     double gain() const;
@@ -55,6 +63,7 @@ private:
     gst::PadPtr m_input;
     bool m_silent = false;
     bool m_followsStreamClock = true;
+    gint64 m_delay = 0;
 };
 
 } // namespace media

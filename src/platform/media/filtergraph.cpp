@@ -5,6 +5,7 @@
 
 #include "platform/media/audiorenderer_p.h"
 #include "platform/media/mediamath.h"
+#include "platform/media/subtitles_p.h"
 
 #include <QTimer>
 
@@ -171,6 +172,26 @@ long FilterGraph::volume() const
 HResult FilterGraph::setVolume(long volume)
 {
     return d->setVolume(volume);
+}
+
+int FilterGraph::audioDelay() const
+{
+    return d->audioDelay();
+}
+
+HResult FilterGraph::setAudioDelay(int milliseconds)
+{
+    return d->setAudioDelay(milliseconds);
+}
+
+int FilterGraph::subtitleDelay() const
+{
+    return d->subtitleDelay();
+}
+
+HResult FilterGraph::setSubtitleDelay(int milliseconds)
+{
+    return d->setSubtitleDelay(milliseconds);
 }
 
 quint64 FilterGraph::framesDroppedLate() const
@@ -345,6 +366,7 @@ HResult FilterGraphImpl::link(PinImpl& output, PinImpl& input)
         gst_element_sync_state_with_parent(element);
     upstream.onLinked(output.pad(), input.pad());
     applyVolume();
+    applyAudioDelay();
     // A stream that flowed before (and stopped when its old renderer left) starts again from
     // where the graph is. That holds while the pipeline is still on its way to paused, too: a
     // renderer taken out before its first frame can leave the stream stopped (its last push
@@ -410,6 +432,46 @@ void FilterGraphImpl::applyVolume()
     for (const auto& filter : m_filters)
         if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()))
             audio->setGain(linearGain(m_volume));
+}
+
+// The sound moves against the picture, so without one there is nothing to move it against
+// (and a sound file's own clock is the sound). The picture and the position never move: the
+// video sink keeps its time, and the position is the picture's.
+void FilterGraphImpl::applyAudioDelay()
+{
+    const gint64 delay = firstVideoRenderer(true) ? gint64(m_audioDelayMs) * GST_MSECOND : 0;
+    for (const auto& filter : m_filters)
+        if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()))
+            audio->setDelay(delay);
+}
+
+HResult FilterGraphImpl::setAudioDelay(int milliseconds)
+{
+    if (milliseconds == m_audioDelayMs)
+        return S_OK;
+    m_audioDelayMs = milliseconds;
+    applyAudioDelay();
+    if (pipelineRuns()) {
+        // The sound already in the outputs plays as placed; what follows goes to its new place
+        // at once, with silence between (later) or a part left out (earlier).
+        for (const auto& filter : m_filters)
+            if (auto* audio = dynamic_cast<AudioRenderer*>(filter.get()); audio && audio->hasLinkedPad())
+                audio->resyncOutput();
+    } else if (m_soundQueued && hasLinkedAudio()) {
+        // Paused after running: the sound the outputs hold was placed by the old delay. Running
+        // again cues both afresh from the frame on show, as after a step.
+        currentPosition();
+        m_audioBehind = true;
+    }
+    return S_OK;
+}
+
+HResult FilterGraphImpl::setSubtitleDelay(int milliseconds)
+{
+    m_subtitleDelayMs = milliseconds;
+    if (m_subtitles)
+        m_subtitles->setDelay(gint64(milliseconds) * GST_MSECOND);
+    return S_OK;
 }
 
 } // namespace media

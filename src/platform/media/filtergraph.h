@@ -112,6 +112,14 @@ public:
     long volume() const;
     HResult setVolume(long volume);
 
+    // Milliseconds by which the sound, or the subtitles, come after the picture (negative:
+    // before it). Applied at once, position and picture kept; the sound moves only where there
+    // is a picture to keep time with.
+    int audioDelay() const;
+    HResult setAudioDelay(int milliseconds);
+    int subtitleDelay() const;
+    HResult setSubtitleDelay(int milliseconds);
+
     // The frames dropped for being late since the file was rendered (see GraphBus).
     quint64 framesDroppedLate() const;
 

@@ -101,6 +101,10 @@ public:
     int loopWraps() const;
     long volume() const { return m_volume; }
     HResult setVolume(long volume);
+    int audioDelay() const { return m_audioDelayMs; }
+    HResult setAudioDelay(int milliseconds);
+    int subtitleDelay() const { return m_subtitleDelayMs; }
+    HResult setSubtitleDelay(int milliseconds);
     QSize videoSize() const;
     HResult getCurrentImage(long* size, unsigned char* buffer);
     VideoWindow* videoWindow() const;
@@ -148,6 +152,8 @@ private:
     // Waits (bounded) until the pipeline has cued its frames after a seek or a state change.
     HResult waitForCue();
     void applyVolume();
+    // Sets the audio renderers' delay: the one asked for with a picture, none without.
+    void applyAudioDelay();
     // Picks the clock the next run keeps time by (see run).
     void chooseClock();
     // Running waits for the window to paint the first frame (see run): true when it waits.
@@ -209,8 +215,13 @@ private:
     // is still cued where it was before: the seek is made when something needs the pipeline
     // there (run, a rate change, the current image), or replaced by the next seek.
     bool m_cueDeferred = false;
-    // Steps moved the picture on while the sound stayed cued where the pipeline was.
+    // Steps moved the picture on while the sound stayed cued where the pipeline was (or the
+    // sound queued in the outputs was placed by an audio delay since changed).
     bool m_audioBehind = false;
+    // The pipeline ran since its last flush: the audio outputs may hold sound already placed.
+    bool m_soundQueued = false;
+    int m_audioDelayMs = 0;
+    int m_subtitleDelayMs = 0;
     // Set when running pauses: the position is then taken from the frame the pause leaves on
     // screen (see currentPosition).
     bool m_positionFromFrame = false;

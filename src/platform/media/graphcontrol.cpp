@@ -121,6 +121,7 @@ HResult FilterGraphImpl::startPipeline()
 {
     if (VideoRendererImpl* renderer = firstVideoRenderer(true))
         renderer->clockStarts();
+    m_soundQueued = true;
     return setPipelineState(GST_STATE_PLAYING);
 }
 
@@ -394,6 +395,7 @@ HResult FilterGraphImpl::seekPipeline(double seconds, double rate)
     }
     m_cueDeferred = false;
     m_audioBehind = false;
+    m_soundQueued = pipelineRuns(); // flushed; a running pipeline queues sound again at once
     m_positionFromFrame = false;
     m_seekTarget = seconds;
     m_seekMark = mark;

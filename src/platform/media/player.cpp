@@ -97,6 +97,8 @@ Result<void> Player::open(const QString& path, QWidget* panel, bool keepAspect)
         m_graph->addSubtitleFile(file);
     m_graph->setVolume(m_volume);
     m_graph->setRate(m_rate);
+    m_graph->setAudioDelay(m_audioDelayMs);
+    m_graph->setSubtitleDelay(m_subtitleDelayMs);
     setState(PlayerState::Stopped);
     readChapters();
     return {};

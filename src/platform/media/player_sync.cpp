@@ -1,4 +1,5 @@
 // Moving the sound and the subtitles against the picture.
+#include "platform/media/filtergraph.h"
 #include "platform/media/player.h"
 
 namespace media {
@@ -8,6 +9,8 @@ void Player::setAudioDelay(int milliseconds)
     if (milliseconds == m_audioDelayMs)
         return;
     m_audioDelayMs = milliseconds;
+    if (isOpen())
+        m_graph->setAudioDelay(milliseconds);
     Q_EMIT delaysChanged();
 }
 
@@ -16,6 +19,8 @@ void Player::setSubtitleDelay(int milliseconds)
     if (milliseconds == m_subtitleDelayMs)
         return;
     m_subtitleDelayMs = milliseconds;
+    if (isOpen())
+        m_graph->setSubtitleDelay(milliseconds);
     Q_EMIT delaysChanged();
 }
 

@@ -166,19 +166,22 @@ void SubtitleTrack::noteBuffer(GstBuffer* buffer)
         return;
     QString text = QString::fromUtf8(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
     gst_buffer_unmap(buffer, &map);
-    guint64 start, end;
+    guint64 start = 0, end = 0;
     bool markup;
     {
+        // A seek's segment starts at its target, and the cue that began before it (sent from
+        // the keyframe before) lies outside: its time is taken all the same, as it covers the
+        // target, or a time a subtitle delay asks for.
         std::lock_guard lock(m_mutex);
         if (m_segment.format != GST_FORMAT_TIME)
             return;
         const GstClockTime pts = GST_BUFFER_PTS(buffer);
-        start = gst_segment_to_stream_time(&m_segment, GST_FORMAT_TIME, pts);
-        end = gst_segment_to_stream_time(&m_segment, GST_FORMAT_TIME, pts + GST_BUFFER_DURATION(buffer));
+        if (gst_segment_to_stream_time_full(&m_segment, GST_FORMAT_TIME, pts, &start) != 1 ||
+            gst_segment_to_stream_time_full(&m_segment, GST_FORMAT_TIME, pts + GST_BUFFER_DURATION(buffer),
+                                            &end) != 1)
+            return;
         markup = m_markup;
     }
-    if (start == guint64(-1) || end == guint64(-1))
-        return;
     if (markup)
         text = plainFromMarkup(text);
     text = text.trimmed();
@@ -397,10 +400,20 @@ void SubtitleSet::select(int index)
     m_waker->wake();
 }
 
+// The window finds the cue again for the frame on show when woken: a paused picture shows
+// the cue of the new time at once.
+void SubtitleSet::setDelay(gint64 delay)
+{
+    if (delay == m_delay)
+        return;
+    m_delay = delay;
+    m_waker->wake();
+}
+
 QString SubtitleSet::textAt(gint64 time) const
 {
     const int index = selected();
-    return index >= 0 ? m_tracks[size_t(index)]->textAt(time) : QString();
+    return index >= 0 ? m_tracks[size_t(index)]->textAt(time - m_delay) : QString();
 }
 
 void SubtitlePainter::paint(QPainter& painter, const QRect& picture, const QString& text, qreal dpr)

@@ -119,13 +119,18 @@ public:
     // its first, or else the first subtitle file.
     int selected() const;
     void select(int index);
-    // The text to show over a frame that starts at `time` (stream time, ns).
+    // Nanoseconds by which every track's cues come after their own times (negative: before).
+    void setDelay(gint64 delay);
+    gint64 delay() const { return m_delay; }
+    // The text to show over a frame that starts at `time` (stream time, ns): the cue of
+    // `time` less the delay.
     QString textAt(gint64 time) const;
     const std::shared_ptr<SubtitleWaker>& waker() const { return m_waker; }
 
 private:
     std::vector<std::shared_ptr<SubtitleTrack>> m_tracks;
     std::optional<int> m_choice;
+    gint64 m_delay = 0;
     std::shared_ptr<SubtitleWaker> m_waker;
 };
 
