@@ -459,13 +459,11 @@ private Q_SLOTS:
         QTest::keyClick(ui.seekSlider, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(shownFrame(w.get()), 90);
         QTest::keyClick(ui.seekSlider, Qt::Key_P, Qt::ControlModifier);
-        // 2.5 s: frame 75, or in Matroska, whose times are whole milliseconds, the frame before,
-        // which starts at 2.467 s and lasts past 2.5 s.
-        QTRY_VERIFY(w->player().shownFrameTime() < 3.0);
-        QVERIFY2(shownFrame(w.get()) == 75 || shownFrame(w.get()) == 74,
-                 qPrintable(QString::number(shownFrame(w.get()))));
+        // 2.5 s: frame 75 (in Matroska, whose times are whole milliseconds, frame 74 starts at
+        // 2.467 s and lasts past 2.5 s).
+        QTRY_COMPARE(shownFrame(w.get()), 75);
         // More than a second into a chapter, back goes to its own start.
-        w->player().seek(2.42);
+        w->player().seek(2.4);
         QTRY_COMPARE(shownFrame(w.get()), 72);
         menu->findChild<QAction*>("pmPrevChapter")->trigger();
         QTRY_COMPARE(shownFrame(w.get()), 37);
@@ -508,6 +506,57 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), expected);
         for (int n = 30; n < 40; ++n)
             QCOMPARE(readBarcode(QImage(folder.filePath(expected[n - 30]))), n);
+    }
+
+    void loopInTheWindow_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("Matroska") << "loop.mkv";
+        QTest::newRow("MP4 with B-frames") << "chapters.mp4";
+    }
+    // A and B set by the keys as a user does it (A, ten single-frame steps, B), then played: the
+    // picture goes round A..B-1 and never shows B's frame.
+    void loopInTheWindow()
+    {
+        QFETCH(QString, fixture);
+        auto w = m_fx->create({fixturePath(fixture)});
+        QTRY_VERIFY(w->player().isPlaying());
+        w->pause();
+        QWidget* bar = w->controls().seekSlider;
+        w->player().seek(1.0);
+        QTRY_COMPARE(shownFrame(w.get()), 30);
+        QTest::keyClick(bar, Qt::Key_A, Qt::ControlModifier);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(bar, Qt::Key_Right, Qt::AltModifier);
+        QTRY_COMPARE(shownFrame(w.get()), 40);
+        QTest::keyClick(bar, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(w->player().loopRange().isActive());
+        QTest::keyClick(bar, Qt::Key_Space);
+        QVERIFY(w->player().isPlaying());
+        // Round twice: from the end of the range back to its start.
+        int wraps = 0;
+        int last = -1;
+        QList<int> seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const int frame = shownFrame(w.get());
+                if (frame != last && frame >= 0) {
+                    seen << frame;
+                    if (frame < last)
+                        ++wraps;
+                    last = frame;
+                }
+                return wraps >= 2 || frame >= 40;
+            }(),
+            20000);
+        QVERIFY2(wraps >= 2, qPrintable(QString("frames %1").arg([&] {
+                     QStringList l;
+                     for (int f : seen)
+                         l << QString::number(f);
+                     return l.join(' ');
+                 }())));
+        for (int f : seen)
+            QVERIFY2(f >= 30 && f < 40, qPrintable(QString::number(f)));
     }
 };
 

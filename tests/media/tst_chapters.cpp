@@ -206,12 +206,8 @@ private Q_SLOTS:
             const int frame = frameAt(c->start);
             player.seek(c->start);
             QTRY_VERIFY(std::abs(readBarcode(player.currentImage()) - frame) <= 1);
-            if (c->start == 2.5)
-                QEXPECT_FAIL(
-                    "Matroska",
-                    "Matroska keeps whole milliseconds: frame 74 starts at 2.467 s and lasts its 33.3 ms "
-                    "past 2.5 s, and seeks show it there (any Matroska file, chapters or not)",
-                    Continue);
+            // Matroska keeps whole milliseconds: frame 74 starts at 2.467 s and lasts past 2.5 s,
+            // where the chapter and frame 75 start.
             QCOMPARE(readBarcode(player.currentImage()), frame);
             QCOMPARE(frameAt(player.position()), frame);
         }

@@ -136,15 +136,17 @@ bool FrameCache::refill(GstBuffer* into, GstBuffer* from)
 // UI thread.
 gst::SamplePtr FrameCache::find(double seconds) const
 {
-    // Rounded as a seek to `seconds` is. A seek shows the first frame that ends after the
-    // position; timestamps rounded to whole nanoseconds can leave a gap of a nanosecond or so
-    // between frames, and a position in such a gap belongs to the frame after it.
+    // Rounded as a seek to `seconds` is. Timestamps rounded to whole nanoseconds can leave a gap
+    // of a nanosecond or so between frames, and a position in such a gap belongs to the frame
+    // after it. Frames can overlap too: Matroska keeps whole milliseconds, so a frame that starts
+    // at 0.967 s and lasts its 33.3 ms runs past the next one's start at 1.000 s; the position
+    // belongs to the frame that started last.
     constexpr gint64 Gap = 1000;
     const gint64 t = std::llround(seconds * GST_SECOND);
     std::lock_guard lock(m_mutex);
     const Entry* best = nullptr;
     for (const Entry& e : m_entries)
-        if (e.end > t && e.start <= t + Gap && (!best || e.end < best->end))
+        if (e.end > t && e.start <= t + Gap && (!best || e.start > best->start))
             best = &e;
     return best ? best->sample : gst::SamplePtr();
 }

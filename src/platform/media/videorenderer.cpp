@@ -287,6 +287,19 @@ struct VideoRendererImpl::Shared
 
 namespace {
 
+// A frame that the decoder cut down to the seek's start, of which less than a millisecond is
+// left: in Matroska, whose times are whole milliseconds, the frame before a seek's target can
+// last a fraction of a millisecond past it. The frame that starts at the target is the one the
+// seek asked for; shown first, the sliver would stand for the target's frame.
+bool isSliverBeforeSegment(GstBuffer* buffer, const GstSegment& segment)
+{
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    return segment.format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(pts) &&
+           GST_CLOCK_TIME_IS_VALID(duration) && duration > 0 && duration < GST_MSECOND &&
+           pts <= segment.start + GST_USECOND && pts + GST_USECOND >= segment.start;
+}
+
 // Streaming thread: notes the decoded frames and their caps on their way into the converter.
 GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
@@ -296,6 +309,8 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
         std::lock_guard lock(shared.mutex);
         // Frames a step passes over are neither converted nor shown.
         if (shared.skipped(buffer))
+            return GST_PAD_PROBE_DROP;
+        if (isSliverBeforeSegment(buffer, shared.segment))
             return GST_PAD_PROBE_DROP;
         shared.lastDecoded = orientedSample(buffer, shared.inputCaps.get(), nullptr, shared.orientation);
     } else if (const std::optional<Orientation> turn = orientationFromEvent(GST_PAD_PROBE_INFO_EVENT(info))) {
