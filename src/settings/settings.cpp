@@ -31,21 +31,25 @@ sys::FileResult<void> writeSettings(const QString& path, const Settings& s)
 {
     sys::ProfileFile ini(path);
     const std::pair<const QString*, std::pair<const char*, int>> values[] = {
-        {&Form, {"top", s.top}},
-        {&Form, {"left", s.left}},
-        {&Form, {"height", s.height}},
-        {&Form, {"width", s.width}},
-        {&Form, {"style", s.style}},
-        {&Video, {"sokudoVar", s.rate}},
-        {&Video, {"onryoVar", s.volume}},
-        {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
-        {&Tools, {"resume", s.resume ? 1 : 0}},
-        {&Tools, {"frameNumber", s.showFrameNumber ? 1 : 0}},
+        {&Form, {"top", s.top}},          {&Form, {"left", s.left}},
+        {&Form, {"height", s.height}},    {&Form, {"width", s.width}},
+        {&Form, {"style", s.style}},      {&Video, {"sokudoVar", s.rate}},
+        {&Video, {"onryoVar", s.volume}}, {&Keikoku, {"OnOff", s.showNotice ? 1 : 0}},
     };
     for (const auto& [section, entry] : values) {
         const sys::FileResult<void> written =
             ini.writeInteger(*section, QString::fromLatin1(entry.first), entry.second);
         if (!written)
+            return written;
+    }
+    // The tools' section is written once a tool was switched on: until then the file is the one
+    // every earlier version wrote, value for value.
+    const std::pair<const char*, bool> tools[] = {{"resume", s.resume}, {"frameNumber", s.showFrameNumber}};
+    for (const auto& [key, on] : tools) {
+        const QString name = QString::fromLatin1(key);
+        if (!on && ini.readString(Tools, name, QString()).isEmpty())
+            continue;
+        if (const sys::FileResult<void> written = ini.writeInteger(Tools, name, on ? 1 : 0); !written)
             return written;
     }
     return {};

@@ -94,9 +94,7 @@ private Q_SLOTS:
         QVERIFY(w->close());
         QCOMPARE(readFile(m_fx->iniPath()),
                  QByteArray("[form]\r\ntop=10\r\nleft=10\r\nheight=500\r\nwidth=750\r\nstyle=0\r\n"
-                            "[video]\r\nsokudoVar=10\r\nonryoVar=50\r\n[keikoku]\r\nOnOff=1\r\n"
-                            // The tools' own section comes after the others.
-                            "[tools]\r\nresume=0\r\nframeNumber=0\r\n"));
+                            "[video]\r\nsokudoVar=10\r\nonryoVar=50\r\n[keikoku]\r\nOnOff=1\r\n"));
         // The close request also wrote the (empty) list.
         QVERIFY(QFile::exists(m_fx->listPath()));
     }

@@ -370,6 +370,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("frame"); // -1: refused, nothing changes
         QTest::newRow("m:ss.fff") << "0:01.5" << 45;
         QTest::newRow("seconds") << "3.01" << 90;
+        QTest::newRow("a frame number") << "#45" << 45;
+        QTest::newRow("the last frame") << "#119" << 119;
+        QTest::newRow("a frame past the end") << "#120" << -1;
         QTest::newRow("past the end") << "1:00" << -1;
         QTest::newRow("not a time") << "soon" << -1;
     }
@@ -557,6 +560,33 @@ private Q_SLOTS:
                  }())));
         for (int f : seen)
             QVERIFY2(f >= 30 && f < 40, qPrintable(QString::number(f)));
+    }
+
+    // The switches are kept in a section of their own, written only once one was switched on: the
+    // settings file stays as it was for everyone else.
+    void switchesKept()
+    {
+        {
+            auto w = m_fx->create();
+            QVERIFY(w->close());
+            QVERIFY(!WindowFixture::readFile(m_fx->iniPath()).contains("[tools]"));
+        }
+        {
+            auto w = m_fx->create();
+            QTest::keyClick(w->controls().seekSlider, Qt::Key_R, Qt::ControlModifier);
+            QVERIFY(w->close());
+            QVERIFY(WindowFixture::readFile(m_fx->iniPath()).endsWith("[tools]\r\nresume=1\r\n"));
+        }
+        auto w = m_fx->create();
+        QVERIFY(w->settings().resume);
+        Q_EMIT w->controls().contextMenu->aboutToShow();
+        QVERIFY(w->toolItem(ToolCommand::ToggleResume)->isChecked());
+        QVERIFY(!w->toolItem(ToolCommand::ToggleFrameNumber)->isChecked());
+        w->toolItem(ToolCommand::ToggleResume)->trigger();
+        w->toolItem(ToolCommand::ToggleFrameNumber)->trigger();
+        QVERIFY(w->close());
+        QVERIFY(
+            WindowFixture::readFile(m_fx->iniPath()).endsWith("[tools]\r\nresume=0\r\nframeNumber=1\r\n"));
     }
 };
 

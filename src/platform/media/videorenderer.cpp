@@ -42,6 +42,12 @@ struct VideoRendererImpl::Shared
     // are dropped before conversion, and the first one after it becomes the sink's preroll.
     bool stepping = false;
     gint64 skipUntil = -1;
+    // Whether the stream's times are whole milliseconds (Matroska's), as the frames seen so far
+    // say: unknown until a few have come, false for good once one is not.
+    int wholeMsFrames = 0;
+    bool otherTimes = false;
+    bool wholeMsContainer = false; // the container says so (Matroska, WebM)
+    bool timesInWholeMs() const { return !otherTimes && (wholeMsContainer || wholeMsFrames >= 2); }
     std::condition_variable stepDone;
     std::atomic<int> cuedFrames{0};
 
@@ -287,17 +293,25 @@ struct VideoRendererImpl::Shared
 
 namespace {
 
-// A frame that the decoder cut down to the seek's start, of which less than a millisecond is
-// left: in Matroska, whose times are whole milliseconds, the frame before a seek's target can
-// last a fraction of a millisecond past it. The frame that starts at the target is the one the
-// seek asked for; shown first, the sliver would stand for the target's frame.
-bool isSliverBeforeSegment(GstBuffer* buffer, const GstSegment& segment)
+// Whether `buffer` starts where the segment does: the decoder cuts the frame that holds a seek's
+// start down to it.
+bool startsTheSegment(GstBuffer* buffer, const GstSegment& segment)
 {
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
     return segment.format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(pts) &&
-           GST_CLOCK_TIME_IS_VALID(duration) && duration > 0 && duration < GST_MSECOND &&
            pts <= segment.start + GST_USECOND && pts + GST_USECOND >= segment.start;
+}
+
+// A frame that the decoder cut down to the seek's start with less than a millisecond of it left,
+// in a stream whose times are whole milliseconds: there the frame before the one that starts at
+// a whole millisecond lasts its nominal length a fraction of a millisecond past it, and the seek
+// asked for the one that starts there. (With exact times such a sliver is the frame that holds
+// the target, which ends a hair after it.)
+bool isSliverBeforeSegment(GstBuffer* buffer, const GstSegment& segment, bool timesInWholeMs)
+{
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    return timesInWholeMs && startsTheSegment(buffer, segment) && GST_CLOCK_TIME_IS_VALID(duration) &&
+           duration > 0 && duration < GST_MSECOND;
 }
 
 // Streaming thread: notes the decoded frames and their caps on their way into the converter.
@@ -310,11 +324,29 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
         // Frames a step passes over are neither converted nor shown.
         if (shared.skipped(buffer))
             return GST_PAD_PROBE_DROP;
-        if (isSliverBeforeSegment(buffer, shared.segment))
+        if (GST_BUFFER_PTS_IS_VALID(buffer) && !startsTheSegment(buffer, shared.segment)) {
+            if (GST_BUFFER_PTS(buffer) % GST_MSECOND != 0)
+                shared.otherTimes = true;
+            else
+                ++shared.wholeMsFrames;
+        }
+        if (isSliverBeforeSegment(buffer, shared.segment, shared.timesInWholeMs()))
             return GST_PAD_PROBE_DROP;
         shared.lastDecoded = orientedSample(buffer, shared.inputCaps.get(), nullptr, shared.orientation);
     } else if (const std::optional<Orientation> turn = orientationFromEvent(GST_PAD_PROBE_INFO_EVENT(info))) {
         shared.setOrientation(*turn);
+    } else if (GstEvent* tags = GST_PAD_PROBE_INFO_EVENT(info); GST_EVENT_TYPE(tags) == GST_EVENT_TAG) {
+        GstTagList* list = nullptr;
+        gst_event_parse_tag(tags, &list);
+        gchar* container = nullptr;
+        if (list && gst_tag_list_get_string(list, GST_TAG_CONTAINER_FORMAT, &container)) {
+            // Matroska's times count in its timestamp scale, a millisecond as muxers write it.
+            const bool matroska =
+                g_str_has_prefix(container, "Matroska") || g_str_has_prefix(container, "WebM");
+            std::lock_guard lock(shared.mutex);
+            shared.wholeMsContainer = matroska;
+        }
+        g_free(container);
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
