@@ -13,7 +13,7 @@ cd "$root"
 seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "fuzz.sh: seconds must be a number, not '$seconds'" >&2; exit 2; }
 build=${KINOVUE_FUZZ_BUILD:-build-fuzz}
-read -r -a targets <<<"${KINOVUE_FUZZ_TARGETS:-listfile profilefile instanceprotocol handover dropfile playlistfile resumestore}"
+read -r -a targets <<<"${KINOVUE_FUZZ_TARGETS:-listfile profilefile instanceprotocol handover dropfile playlistfile resumestore mp4chapters}"
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 [ -n "$cxx" ] || { echo "fuzz.sh: clang++ not found (scripts/install-deps.sh --test installs it)" >&2; exit 1; }
