@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GoToDialog::GoToDialog(double frameRate, double duration, double current, QWidget* parent)
+GoToDialog::GoToDialog(double frameRate, double duration, double current, QWidget* parent, double firstFrame)
     : QDialog(parent), m_frameRate(frameRate), m_duration(duration), m_current(current),
-      m_currentText(goToTimeText(current))
+      m_firstFrame(firstFrame), m_currentText(goToTimeText(current))
 {
     setObjectName(QStringLiteral("Form_GoTo"));
     setWindowTitle(QStringLiteral("指定位置へ移動"));
@@ -62,7 +62,8 @@ void GoToDialog::accept()
         QDialog::accept();
         return;
     }
-    const base::Expected<double, GoToError> target = goToTarget(m_edit->text(), m_frameRate, m_duration);
+    const base::Expected<double, GoToError> target =
+        goToTarget(m_edit->text(), m_frameRate, m_duration, m_firstFrame);
     if (!target) {
         m_message->setText(goToErrorText(target.error()));
         m_edit->setFocus();

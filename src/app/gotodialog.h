@@ -15,7 +15,9 @@ class GoToDialog : public QDialog
     Q_OBJECT
 public:
     // `frameRate` 0: unknown, frame numbers refused; `duration` 0: unknown.
-    GoToDialog(double frameRate, double duration, double current, QWidget* parent = nullptr);
+    // `firstFrame`: where frame 0 starts.
+    GoToDialog(double frameRate, double duration, double current, QWidget* parent = nullptr,
+               double firstFrame = 0.0);
 
     // The time to seek to once the dialog was accepted; nullopt before, and when cancelled.
     std::optional<double> target() const;
@@ -26,6 +28,7 @@ private:
     double m_frameRate;
     double m_duration;
     double m_current;
+    double m_firstFrame;
     // The line as it was filled in: taken unchanged, it means the current time itself, not
     // the millisecond it shows (which may lie in the frame before).
     QString m_currentText;

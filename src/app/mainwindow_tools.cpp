@@ -211,7 +211,8 @@ void MainWindow::goToAsked()
         return;
     const QString path = m_player->path();
     const int generation = m_player->pipelineGeneration();
-    GoToDialog dialog(m_player->frameRate(), m_player->duration(), m_player->shownFrameTime(), this);
+    GoToDialog dialog(m_player->frameRate(), m_player->duration(), m_player->shownFrameTime(), this,
+                      m_player->firstFrameTime());
     dialog.setObjectName(QStringLiteral("Form_GoTo"));
     if (dialog.exec() != QDialog::Accepted || !dialog.target())
         return;
@@ -234,7 +235,7 @@ void MainWindow::exportLoopRange()
         showInfoMessage(this, QStringLiteral("A点とB点を設定してください"));
         return;
     }
-    m_capture->rangeExport()->start(this, m_player->path(), loop.start, loop.end);
+    m_capture->rangeExport()->start(this, m_player->path(), loop.start, loop.end, m_player->firstFrameTime());
 }
 
 void MainWindow::changeDelay(ToolCommand command)
@@ -262,9 +263,8 @@ void MainWindow::showPositionStatus()
         return;
     if (!m_statusNote.isEmpty() && m_statusNoteUntil.hasExpired())
         m_statusNote.clear();
-    const std::optional<qint64> frame = m_settings.showFrameNumber && m_player->hasPicture()
-                                            ? frameNumberAt(m_player->shownFrameTime(), m_player->frameRate())
-                                            : std::nullopt;
+    const std::optional<qint64> frame =
+        m_settings.showFrameNumber && m_player->hasPicture() ? m_player->shownFrameNumber() : std::nullopt;
     setStatusText(1, positionStatus(m_player->position(), m_player->duration(), frame, m_statusNote));
 }
 

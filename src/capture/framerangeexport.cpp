@@ -36,7 +36,8 @@ QString FrameRangeExport::runFolderDialog(QWidget* parent)
     return dialog.selectedFiles().first();
 }
 
-void FrameRangeExport::start(QWidget* parent, const QString& mediaPath, double start, double end)
+void FrameRangeExport::start(QWidget* parent, const QString& mediaPath, double start, double end,
+                             double firstFrame)
 {
     if (isRunning()) {
         showProgress();
@@ -44,11 +45,11 @@ void FrameRangeExport::start(QWidget* parent, const QString& mediaPath, double s
     }
     const QString folder = runFolderDialog(parent);
     if (!folder.isEmpty())
-        startInto(parent, mediaPath, start, end, folder);
+        startInto(parent, mediaPath, start, end, folder, firstFrame);
 }
 
 void FrameRangeExport::startInto(QWidget* parent, const QString& mediaPath, double start, double end,
-                                 const QString& folder)
+                                 const QString& folder, double firstFrame)
 {
     if (isRunning()) {
         showProgress();
@@ -78,7 +79,7 @@ void FrameRangeExport::startInto(QWidget* parent, const QString& mediaPath, doub
 
     // Worker thread from here: progress reaches the UI thread as posted calls, at most one
     // waiting at a time.
-    m_worker = std::thread([this, mediaPath, start, end, folder] {
+    m_worker = std::thread([this, mediaPath, start, end, folder, firstFrame] {
         const auto progress = [this](int written, int total) {
             m_written = written;
             m_total = total;
@@ -88,7 +89,7 @@ void FrameRangeExport::startInto(QWidget* parent, const QString& mediaPath, doub
             return !m_cancel.load();
         };
         media::Result<media::FrameRangeOutcome> outcome =
-            media::exportFrameRange(mediaPath, start, end, folder, progress);
+            media::exportFrameRange(mediaPath, start, end, folder, progress, firstFrame);
         QMetaObject::invokeMethod(
             this, [this, outcome = std::move(outcome)] { ended(outcome); }, Qt::QueuedConnection);
     });

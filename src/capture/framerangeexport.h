@@ -29,12 +29,13 @@ public:
     ~FrameRangeExport() override;
 
     // Asks for a folder (a dialog over `parent`) and saves the frames of `mediaPath` whose start
-    // lies in [start, end) there. Nothing when the user cancels the dialog; while an export is
-    // under way, its progress box is brought to the front instead.
-    void start(QWidget* parent, const QString& mediaPath, double start, double end);
+    // lies in [start, end) there, numbered from frame 0 at `firstFrame` (exportFrameRange).
+    // Nothing when the user cancels the dialog; while an export is under way, its progress box is
+    // brought to the front instead.
+    void start(QWidget* parent, const QString& mediaPath, double start, double end, double firstFrame = 0.0);
     // The same into `folder`, without asking.
-    void startInto(QWidget* parent, const QString& mediaPath, double start, double end,
-                   const QString& folder);
+    void startInto(QWidget* parent, const QString& mediaPath, double start, double end, const QString& folder,
+                   double firstFrame = 0.0);
     // Stops the export under way after the files being written (as the progress box's button).
     void cancel();
     bool isRunning() const { return m_worker.joinable(); }

@@ -17,7 +17,8 @@ base::Unexpected<GoToError> failure(GoToError error)
 
 } // namespace
 
-base::Expected<double, GoToError> goToTarget(const QString& text, double frameRate, double duration)
+base::Expected<double, GoToError> goToTarget(const QString& text, double frameRate, double duration,
+                                             double firstFrame)
 {
     // NFKC folds full-width digits, colons, points and number signs to their ASCII forms.
     const QString input = text.normalized(QString::NormalizationForm_KC).trimmed();
@@ -31,12 +32,13 @@ base::Expected<double, GoToError> goToTarget(const QString& text, double frameRa
             return failure(GoToError::NoFrameRate);
         bool ok = false;
         const qlonglong n = frame.captured(1).toLongLong(&ok);
-        const double start = double(n) / frameRate;
+        const double zero = std::isfinite(firstFrame) && firstFrame > 0 ? firstFrame : 0.0;
+        const double start = zero + double(n) / frameRate;
         if (!ok || start > MaxSeconds || (knownEnd && start >= duration))
             return failure(GoToError::PastEnd);
         // The last frame may be cut short by the end: the middle of what of it is shown.
-        const double end =
-            knownEnd ? std::min((double(n) + 1.0) / frameRate, duration) : (double(n) + 1.0) / frameRate;
+        const double next = zero + (double(n) + 1.0) / frameRate;
+        const double end = knownEnd ? std::min(next, duration) : next;
         return start + (end - start) / 2.0;
     }
 

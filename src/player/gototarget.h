@@ -18,10 +18,12 @@ enum class GoToError
 // The time to seek to for `text`, in seconds of stream time:
 // - "h:mm:ss", "m:ss" or seconds, the last field with an optional fraction ("1:02:03.5", "75:30",
 //   "12.5"); full-width digits and signs as typed with a Japanese input method are taken too;
-// - "#n", frame n counted from 0 at `frameRate` (frame n starts at n / frameRate): a time in the
+// - "#n", frame n counted from 0 at `frameRate` (frame n starts n / frameRate after frame 0): a time in the
 //   middle of its shown part, which timestamps rounded either way still place inside it.
 // `frameRate` 0 is unknown (frame numbers refused), `duration` 0 unknown (no end to check).
-base::Expected<double, GoToError> goToTarget(const QString& text, double frameRate, double duration);
+// `firstFrame`: where frame 0 starts (a stream's picture need not start at 0).
+base::Expected<double, GoToError> goToTarget(const QString& text, double frameRate, double duration,
+                                             double firstFrame = 0.0);
 
 // What the user is told about `error`.
 QString goToErrorText(GoToError error);

@@ -106,11 +106,3 @@ QString positionStatus(double position, double duration, std::optional<qint64> f
         text += QStringLiteral("  ") + note;
     return text;
 }
-
-std::optional<qint64> frameNumberAt(double seconds, double frameRate)
-{
-    if (!(frameRate > 0) || !std::isfinite(seconds) || !std::isfinite(frameRate))
-        return std::nullopt;
-    // A frame's start is its number over the rate, give or take the rounding of timestamps.
-    return std::max<qint64>(0, std::llround(seconds * frameRate));
-}

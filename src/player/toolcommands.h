@@ -46,6 +46,3 @@ QString delayNote(bool subtitles, int milliseconds);
 // The position panel's text: "h:mm:ss/h:mm:ss", then " #frame" when a frame number is given,
 // then the note when there is one.
 QString positionStatus(double position, double duration, std::optional<qint64> frame, const QString& note);
-// The number of the frame starting at `seconds` at `frameRate` frames a second (frame 0 at 0);
-// nothing when the rate is unknown.
-std::optional<qint64> frameNumberAt(double seconds, double frameRate);

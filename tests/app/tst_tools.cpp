@@ -138,10 +138,6 @@ private Q_SLOTS:
                  QStringLiteral("0:00:01/0:00:04  字幕 -100ms"));
         QCOMPARE(delayNote(false, 50), QStringLiteral("音声 +50ms"));
         QCOMPARE(delayNote(false, 0), QStringLiteral("音声 0ms"));
-        // A frame's start, a hair off either way as timestamps are rounded, is that frame.
-        QCOMPARE(frameNumberAt(1233 / 30.0 - 1e-9, 30.0), 1233);
-        QCOMPARE(frameNumberAt(1233 / 30.0 + 1e-9, 30.0), 1233);
-        QCOMPARE(frameNumberAt(1.0, 0.0), std::nullopt);
     }
 
     void keysAndItems_data()
@@ -480,19 +476,41 @@ private Q_SLOTS:
         QVERIFY(menu->findChild<QAction*>("pmChapter2")->isChecked());
     }
 
-    // The A–B range's frames into a folder from the menu, and the frame number in the status text.
-    void exportAndFrameNumber()
+    void numberedFrames_data()
     {
-        auto w = m_fx->create({fixturePath("loop.mkv")});
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("picture from 0") << "loop.mkv"
+                                        << "0:00:01/0:00:10 #30";
+        // Made with AAC sound, its picture starts 21 ms late: still frame 0 is the first.
+        QTest::newRow("picture from 21 ms") << "subs.mkv"
+                                            << "0:00:01/0:00:04 #30";
+    }
+    // Frame numbers count from the picture's first frame, alike in the status text, in going to
+    // "#n", and in the names of the A–B range's files, which the menu saves into a folder.
+    void numberedFrames()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, status);
+        auto w = m_fx->create({fixturePath(fixture)});
         QTRY_VERIFY(w->player().isPlaying());
         w->pause();
         QTest::keyClick(w->controls().seekSlider, Qt::Key_F, Qt::ControlModifier);
-        w->player().seek(1.0);
+        w->player().seek(1.03);
         QTRY_COMPARE(shownFrame(w.get()), 30);
         w->updatePosition();
-        QCOMPARE(w->statusText(1), QStringLiteral("0:00:01/0:00:10 #30"));
+        QCOMPARE(w->statusText(1), status);
         QTest::keyClick(w->controls().seekSlider, Qt::Key_A, Qt::ControlModifier);
-        w->player().step(10 / 30.0);
+        {
+            ModalPoller answer([&](QWidget* modal) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal);
+                    dialog && dialog->objectName() == "Form_GoTo") {
+                    dialog->findChild<QLineEdit*>("Edit_Target")->setText("#40");
+                    dialog->accept();
+                }
+            });
+            QTest::keyClick(w->controls().seekSlider, Qt::Key_G, Qt::ControlModifier);
+        }
         QTRY_COMPARE(shownFrame(w.get()), 40);
         QTest::keyClick(w->controls().seekSlider, Qt::Key_B, Qt::ControlModifier);
         QTemporaryDir folder;
@@ -503,9 +521,10 @@ private Q_SLOTS:
         QVERIFY(w->toolItem(ToolCommand::ExportLoopRange)->isEnabled());
         w->toolItem(ToolCommand::ExportLoopRange)->trigger();
         QVERIFY(finished.wait(60000));
+        const QString base = QFileInfo(fixture).completeBaseName();
         QStringList expected;
         for (int n = 30; n < 40; ++n)
-            expected << QStringLiteral("loop_%1.png").arg(n, 6, 10, QLatin1Char('0'));
+            expected << QStringLiteral("%1_%2.png").arg(base).arg(n, 6, 10, QLatin1Char('0'));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), expected);
         for (int n = 30; n < 40; ++n)
             QCOMPARE(readBarcode(QImage(folder.filePath(expected[n - 30]))), n);

@@ -149,6 +149,16 @@ double FilterGraph::frameRate() const
     return d->frameRate();
 }
 
+std::optional<qint64> FilterGraph::shownFrameNumber() const
+{
+    return d->shownFrameNumber();
+}
+
+double FilterGraph::firstFrameTime() const
+{
+    return d->firstFrameTime();
+}
+
 std::optional<double> FilterGraph::shownFrameTime() const
 {
     return d->shownFrameTime();

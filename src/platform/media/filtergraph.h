@@ -98,6 +98,10 @@ public:
     double frameRate() const;
     // The stream time (seconds) the frame on screen starts at; nothing without one.
     std::optional<double> shownFrameTime() const;
+    // The stream time (seconds) the picture's first frame starts at; 0 until known.
+    double firstFrameTime() const;
+    // The number of the frame on screen from the first at the nominal rate; nothing without.
+    std::optional<qint64> shownFrameNumber() const;
     // The A–B repeat (see Player::setLoopStart): while the range is active, playback that reaches
     // the start of end's frame goes on at start without a flush, so the last frame shown before
     // is the one before end's, the sound follows the picture and nothing is heard twice or lost.

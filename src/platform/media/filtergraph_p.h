@@ -96,6 +96,8 @@ public:
     HResult setRate(double rate);
     double frameRate() const;
     std::optional<double> shownFrameTime() const;
+    double firstFrameTime() const;
+    std::optional<qint64> shownFrameNumber() const;
     void setLoop(const LoopRange& range, bool jumpIfPast);
     // For tests: the jumps back to the loop's start so far.
     int loopWraps() const;

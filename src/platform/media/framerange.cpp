@@ -500,8 +500,10 @@ QString frameFileName(const QString& baseName, qint64 number)
 }
 
 Result<FrameRangeOutcome> exportFrameRange(const QString& mediaPath, double start, double end,
-                                           const QString& folder, const FrameRangeProgress& progress)
+                                           const QString& folder, const FrameRangeProgress& progress,
+                                           double firstFrame)
 {
+    const GstClockTime frameZero = std::isfinite(firstFrame) && firstFrame > 0 ? toClockTime(firstFrame) : 0;
     // Minutes of work: the window would stand still.
     if (const QCoreApplication* app = QCoreApplication::instance();
         app && QThread::currentThread() == app->thread())
@@ -577,8 +579,9 @@ Result<FrameRangeOutcome> exportFrameRange(const QString& mediaPath, double star
         // already given (a variable rate's frames closer than the nominal duration).
         qint64 number = lastNumber + 1;
         if (frame.fpsN > 0 && frame.fpsD > 0)
-            number = qint64(gst_util_uint64_scale_round(frame.start, guint64(frame.fpsN),
-                                                        guint64(frame.fpsD) * GST_SECOND));
+            number =
+                qint64(gst_util_uint64_scale_round(frame.start > frameZero ? frame.start - frameZero : 0,
+                                                   guint64(frame.fpsN), guint64(frame.fpsD) * GST_SECOND));
         else if (GST_CLOCK_TIME_IS_VALID(frame.duration) && frame.duration > 0)
             number = qint64((frame.start + frame.duration / 2) / frame.duration);
         number = std::max(number, lastNumber + 1);

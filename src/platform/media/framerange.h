@@ -26,7 +26,8 @@ QString frameFileName(const QString& baseName, qint64 number);
 
 // Writes every frame of `mediaPath` whose start time t (seconds of stream time) has
 // start <= t < end as a PNG into `folder`, named by frameFileName after the media file's base
-// name and the frame's number round(t x the stream's nominal rate). Each is the frame of its
+// name and the frame's number round((t - firstFrame) x the stream's nominal rate), `firstFrame`
+// being where the stream's frame 0 starts (Player::firstFrameTime). Each is the frame of its
 // time (an accurate seek, never a keyframe's picture), at the native size with square pixels
 // (the height kept) and upright, as captures are. Each file is written under a temporary name
 // and then renamed: a failure or a cancel leaves no part of a file, the files already written
@@ -39,6 +40,7 @@ QString frameFileName(const QString& baseName, qint64 number);
 // for a folder that is not there or cannot be written, else the kind the reason comes closest
 // to); the media file's failures are the kinds a grab fails with, without a detail.
 Result<FrameRangeOutcome> exportFrameRange(const QString& mediaPath, double start, double end,
-                                           const QString& folder, const FrameRangeProgress& progress);
+                                           const QString& folder, const FrameRangeProgress& progress,
+                                           double firstFrame = 0.0);
 
 } // namespace media

@@ -507,6 +507,18 @@ double FilterGraphImpl::frameRate() const
     return renderer ? renderer->frameRate() : 0.0;
 }
 
+std::optional<qint64> FilterGraphImpl::shownFrameNumber() const
+{
+    const VideoRendererImpl* renderer = firstVideoRenderer(true);
+    return renderer ? renderer->shownFrameNumber() : std::nullopt;
+}
+
+double FilterGraphImpl::firstFrameTime() const
+{
+    const VideoRendererImpl* renderer = firstVideoRenderer(true);
+    return renderer ? renderer->firstFrameStart() : 0.0;
+}
+
 std::optional<double> FilterGraphImpl::shownFrameTime() const
 {
     const VideoRendererImpl* renderer = firstVideoRenderer(true);

@@ -168,6 +168,12 @@ public:
     // The start of the frame on screen, in seconds of stream time; position() when no frame is
     // known.
     double shownFrameTime() const;
+    // The start of the picture's first frame, frame 0, in the seconds seeks take: not always 0
+    // (Matroska made with AAC sound starts its picture 21 ms late). 0 until known.
+    double firstFrameTime() const;
+    // The number of the frame on screen, frame 0 being the first, at frameRate(); nothing
+    // without a rate or a frame.
+    std::optional<qint64> shownFrameNumber() const;
 
     // --- A–B repeat (player_loop.cpp) ---
     // While both points are set and start < end, playback that reaches end goes on at start:

@@ -12,6 +12,16 @@ double Player::frameRate() const
     return isOpen() ? m_graph->frameRate() : 0.0;
 }
 
+double Player::firstFrameTime() const
+{
+    return isOpen() ? m_graph->firstFrameTime() : 0.0;
+}
+
+std::optional<qint64> Player::shownFrameNumber() const
+{
+    return isOpen() ? m_graph->shownFrameNumber() : std::nullopt;
+}
+
 double Player::shownFrameTime() const
 {
     if (isOpen())

@@ -47,6 +47,11 @@ struct VideoRendererImpl::Shared
     int wholeMsFrames = 0;
     bool otherTimes = false;
     bool wholeMsContainer = false; // the container says so (Matroska, WebM)
+    // Where the first frame the renderer was given starts (ns; -1 until it came), the stream's
+    // frame 0, which need not start at 0 (Matroska made with AAC sound starts its picture 21 ms
+    // late): by its timestamp and in stream time.
+    std::atomic<gint64> firstFramePts{-1};
+    std::atomic<gint64> firstFrameStreamTime{-1};
     bool timesInWholeMs() const { return !otherTimes && (wholeMsContainer || wholeMsFrames >= 2); }
     std::condition_variable stepDone;
     std::atomic<int> cuedFrames{0};
@@ -277,6 +282,30 @@ struct VideoRendererImpl::Shared
 
     // Any thread: the stream time of the frame on screen.
     std::optional<FrameSpan> shownSpan() const { return frameSpan(mailbox->shown().get()); }
+    // Matroska's demuxer counts the stream time of its first segment from the first frame and
+    // that of a seek's segment from the timestamps' zero; seeks take the latter, so for Matroska
+    // the frame on screen and frame 0 are placed by their timestamps (GStreamer 1.22).
+    bool timesByTimestamp() const
+    {
+        std::lock_guard lock(mutex);
+        return wholeMsContainer;
+    }
+    std::optional<FrameSpan> shownSeekSpan() const
+    {
+        const gst::SamplePtr shown = mailbox->shown();
+        if (!timesByTimestamp())
+            return frameSpan(shown.get());
+        GstBuffer* buffer = shown ? gst_sample_get_buffer(shown.get()) : nullptr;
+        const std::optional<FrameSpan> span = frameSpan(shown.get());
+        if (!buffer || !span || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return span;
+        const auto pts = gint64(GST_BUFFER_PTS(buffer));
+        return FrameSpan{pts, pts + (span->end - span->start)};
+    }
+    gint64 firstFrameSeekTime() const
+    {
+        return timesByTimestamp() ? firstFramePts.load() : firstFrameStreamTime.load();
+    }
     qint64 shownBytes() const
     {
         const gst::SamplePtr shown = mailbox->shown();
@@ -324,6 +353,15 @@ GstPadProbeReturn watchInput(GstPad*, GstPadProbeInfo* info, gpointer data)
         // Frames a step passes over are neither converted nor shown.
         if (shared.skipped(buffer))
             return GST_PAD_PROBE_DROP;
+        if (GST_BUFFER_PTS_IS_VALID(buffer) && shared.firstFramePts.load() < 0) {
+            shared.firstFramePts = gint64(GST_BUFFER_PTS(buffer));
+            const guint64 start =
+                shared.segment.format == GST_FORMAT_TIME
+                    ? gst_segment_to_stream_time(&shared.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                    : guint64(-1);
+            shared.firstFrameStreamTime =
+                start == guint64(-1) ? gint64(GST_BUFFER_PTS(buffer)) : gint64(start);
+        }
         if (GST_BUFFER_PTS_IS_VALID(buffer) && !startsTheSegment(buffer, shared.segment)) {
             if (GST_BUFFER_PTS(buffer) % GST_MSECOND != 0)
                 shared.otherTimes = true;
@@ -680,6 +718,21 @@ double VideoRendererImpl::frameRate() const
     return isConnected() ? m_shared->frameRate() : 0.0;
 }
 
+double VideoRendererImpl::firstFrameStart() const
+{
+    const gint64 start = isConnected() ? m_shared->firstFrameSeekTime() : -1;
+    return start > 0 ? double(start) / GST_SECOND : 0.0;
+}
+
+std::optional<qint64> VideoRendererImpl::shownFrameNumber() const
+{
+    const double rate = frameRate();
+    const std::optional<double> start = shownFrameStart();
+    if (!(rate > 0) || !start || m_shared->firstFramePts.load() < 0)
+        return std::nullopt;
+    return std::max<qint64>(0, std::llround((*start - firstFrameStart()) * rate));
+}
+
 // The first frame after an accurate seek comes cut to the seek's time (its timestamp moved up
 // to it, its duration shortened), so that its start is where the seek asked; where the stream
 // has a frame rate, its start is then where its own time ends less one frame.
@@ -687,7 +740,7 @@ std::optional<double> VideoRendererImpl::shownFrameStart() const
 {
     if (!isConnected())
         return std::nullopt;
-    const std::optional<FrameSpan> span = m_shared->shownSpan();
+    const std::optional<FrameSpan> span = m_shared->shownSeekSpan();
     if (!span)
         return std::nullopt;
     gint64 start = span->start;

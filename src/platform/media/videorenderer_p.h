@@ -94,6 +94,11 @@ public:
     double frameRate() const;
     // The stream time (seconds) the frame on screen starts at; nothing before the first frame.
     std::optional<double> shownFrameStart() const;
+    // The timestamp (seconds) of the stream's first frame; 0 until it came.
+    double firstFrameStart() const;
+    // The number of the frame on screen, counted from the stream's first at the nominal rate;
+    // nothing without a rate or a frame.
+    std::optional<qint64> shownFrameNumber() const;
 
 private:
     VideoRendererKind m_kind;
