@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
+#include <cmath>
 
 void MainWindow::playCurrentEntry()
 {
@@ -96,6 +97,15 @@ void MainWindow::releaseGraph()
 
 void MainWindow::play()
 {
+    // Paused on B's own frame (where B was just set), playing goes round the A–B range, not on
+    // past it.
+    const media::LoopRange loop = m_player->loopRange();
+    if (m_player->isOpen() && !m_player->isPlaying() && loop.isActive()) {
+        const double rate = m_player->frameRate();
+        const double halfFrame = rate > 0 ? 0.5 / rate : 0.001;
+        if (std::abs(m_player->shownFrameTime() - loop.end) < halfFrame)
+            m_player->seek(loop.start);
+    }
     if (m_player->play())
         ui.positionTimer->start();
 }

@@ -213,6 +213,7 @@ void MainWindow::goToAsked()
     const int generation = m_player->pipelineGeneration();
     GoToDialog dialog(m_player->frameRate(), m_player->duration(), m_player->shownFrameTime(), this,
                       m_player->firstFrameTime());
+    dialog.setObjectName(QStringLiteral("Form_GoTo"));
     if (dialog.exec() != QDialog::Accepted || !dialog.target())
         return;
     // The dialog waits for the user while the list plays on: a time typed for one file is not

@@ -129,14 +129,6 @@ bool Player::play()
 {
     if (!isOpen())
         return false;
-    // Paused on B's own frame (where B was just set), playing goes round the A–B range, not on
-    // past it.
-    if (!isPlaying() && m_loop.isActive()) {
-        const double rate = frameRate();
-        const double halfFrame = rate > 0 ? 0.5 / rate : 0.001;
-        if (std::abs(shownFrameTime() - m_loop.end) < halfFrame)
-            seek(m_loop.start);
-    }
     m_graph->run();
     setState(PlayerState::Playing);
     return true;

@@ -113,8 +113,7 @@ public:
     bool isPlaying() const { return m_state == PlayerState::Playing; }
     bool isPaused() const { return m_state == PlayerState::Paused; }
 
-    // Transport of an open file; play() is false when there is none. Played from B's own frame
-    // of an active A–B range, play() starts at A.
+    // Transport of an open file; play() is false when there is none.
     bool play();
     void pause();
     // Stops, rewinds to the start and shows the first frame.
